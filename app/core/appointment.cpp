@@ -1,0 +1,128 @@
+#include "appointment.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+SqlValue optionalText(const std::optional<QString>& value) {
+    return value ? SqlValue(*value) : SqlValue(std::monostate{});
+}
+
+const SqlValue& valueOf(const Row& row, const char* key) {
+    static const SqlValue null;
+    const SqlValue* value = row.find(QLatin1String(key));
+    return value ? *value : null;
+}
+
+[[noreturn]] void fail(const char* key, const QString& reason) {
+    throw AppointmentFormatError(
+        QStringLiteral("column %1: %2").arg(QLatin1String(key), reason).toStdString());
+}
+
+QString kindName(const SqlValue& value) {
+    switch (value.index()) {
+        case 0: return QStringLiteral("null");
+        case 1: return QStringLiteral("an integer");
+        case 2: return QStringLiteral("a real number");
+        case 3: return QStringLiteral("text");
+        default: return QStringLiteral("a blob");
+    }
+}
+
+qint64 integerOrZero(const Row& row, const char* key) {
+    const SqlValue& value = valueOf(row, key);
+    if (std::holds_alternative<std::monostate>(value)) return 0;
+    if (const qint64* n = std::get_if<qint64>(&value)) return *n;
+    fail(key, QStringLiteral("expected an integer, found ") + kindName(value));
+}
+
+std::optional<QString> textOrNone(const Row& row, const char* key) {
+    const SqlValue& value = valueOf(row, key);
+    if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+    if (const QString* s = std::get_if<QString>(&value)) return *s;
+    fail(key, QStringLiteral("expected text, found ") + kindName(value));
+}
+
+bool isOne(const Row& row, const char* key) {
+    const qint64* n = std::get_if<qint64>(&valueOf(row, key));
+    return n && *n == 1;
+}
+
+// An optionally signed decimal integer with white space around it; anything else counts as 0.
+int lenientInt(const QString& part) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*([+-]?\d+)\s*$)"));
+    QRegularExpressionMatch m = pattern.match(part);
+    if (!m.hasMatch()) return 0;
+    bool ok = false;
+    int value = m.captured(1).toInt(&ok);
+    return ok ? value : 0;
+}
+
+}  // namespace
+
+QString wannText(TimeOfDay time) {
+    return QString::number(time.hour) + QLatin1Char(':') + QString::number(time.minute);
+}
+
+Row Appointment::toMap() const {
+    return Row{
+        {QStringLiteral("id"), id ? SqlValue(*id) : SqlValue(std::monostate{})},
+        {QStringLiteral("datum"), datum.toIso()},
+        {QStringLiteral("wann"), wannText(wann)},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("hasNotification"), qint64(hasNotification ? 1 : 0)},
+        {QStringLiteral("bell"), qint64(bell ? 1 : 0)},
+        {QStringLiteral("repeats"), repeats},
+        {QStringLiteral("origRepeats"), origRepeats},
+        {QStringLiteral("minutes"), minutes},
+        {QStringLiteral("dayOfWeek"), dayOfWeek},
+        {QStringLiteral("dayOfMonth"), dayOfMonth},
+        {QStringLiteral("week"), week},
+        {QStringLiteral("month"), month},
+        {QStringLiteral("done"), done},
+        {QStringLiteral("music"), qint64(music ? 1 : 0)},
+        {QStringLiteral("early"), early},
+        {QStringLiteral("uri"), optionalText(uri)},
+    };
+}
+
+Appointment Appointment::fromMap(const Row& row) {
+    Appointment a;
+
+    QString wann = sqlValueText(valueOf(row, "wann"));
+    if (!wann.contains(QLatin1Char(':'))) fail("wann", QStringLiteral("no ':' in '%1'").arg(wann));
+    QStringList parts = wann.split(QLatin1Char(':'));
+    a.wann = TimeOfDay{lenientInt(parts.value(0)), lenientInt(parts.value(1))};
+
+    const SqlValue& id = valueOf(row, "id");
+    if (const qint64* n = std::get_if<qint64>(&id))
+        a.id = *n;
+    else if (!std::holds_alternative<std::monostate>(id))
+        fail("id", QStringLiteral("expected an integer, found ") + kindName(id));
+
+    const QString* datum = std::get_if<QString>(&valueOf(row, "datum"));
+    if (!datum) fail("datum", QStringLiteral("expected text, found ") + kindName(valueOf(row, "datum")));
+    std::optional<LocalDateTime> parsed = LocalDateTime::parseIso(*datum);
+    if (!parsed) fail("datum", QStringLiteral("not an ISO 8601 date: '%1'").arg(*datum));
+    a.datum = *parsed;
+
+    a.text = textOrNone(row, "text").value_or(QString());
+    a.hasNotification = isOne(row, "hasNotification");
+    a.bell = isOne(row, "bell");
+    a.repeats = integerOrZero(row, "repeats");
+    a.origRepeats = integerOrZero(row, "origRepeats");
+    a.minutes = integerOrZero(row, "minutes");
+    a.dayOfWeek = integerOrZero(row, "dayOfWeek");
+    a.dayOfMonth = integerOrZero(row, "dayOfMonth");
+    a.week = integerOrZero(row, "week");
+    a.month = integerOrZero(row, "month");
+    a.done = integerOrZero(row, "done");
+    a.music = isOne(row, "music");
+    a.early = integerOrZero(row, "early");
+    a.uri = textOrNone(row, "uri");
+    return a;
+}
+
+LocalDateTime Appointment::appointmentTime() const {
+    return LocalDateTime::local(datum.year(), datum.month(), datum.day(), wann.hour, wann.minute, 0);
+}

@@ -1,0 +1,48 @@
+// The source of "now" for everything that depends on the current time (reminders, today's cell,
+// the list's start day). Production code reads Clock::now(); tests install a FakeClock.
+//
+// Thread: read and replaced on the UI thread only. The installed clock is not owned: whoever
+// installs one keeps it alive until it is replaced (ScopedClock does both).
+#pragma once
+
+#include "local_date_time.h"
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalDateTime currentTime() const = 0;
+
+    // The current local time from the installed clock (the system clock unless replaced).
+    static LocalDateTime now();
+    // Installs `clock`; nullptr restores the system clock. Returns the previous one.
+    static Clock* install(Clock* clock);
+};
+
+class SystemClock final : public Clock {
+public:
+    LocalDateTime currentTime() const override;
+};
+
+// A clock that stands still until moved.
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(LocalDateTime start) : now_(start) {}
+    LocalDateTime currentTime() const override { return now_; }
+    void set(LocalDateTime value) { now_ = value; }
+    void advanceMicroseconds(qint64 us) { now_ = now_.addMicroseconds(us); }
+
+private:
+    LocalDateTime now_;
+};
+
+// Installs a clock for the lifetime of the guard and restores the previous one afterwards.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock* clock) : previous_(Clock::install(clock)) {}
+    ~ScopedClock() { Clock::install(previous_); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    Clock* previous_;
+};

@@ -1,0 +1,41 @@
+// One database row as the store hands it around: column names mapped to SQLite values, in column
+// order. The order is kept because the diagnostic lines print rows and maps in that order.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+// A SQLite value: NULL, INTEGER, REAL, TEXT or BLOB.
+using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+
+// The plain text form used in diagnostics: null as "null", strings without quotes.
+QString sqlValueText(const SqlValue& value);
+
+class Row {
+public:
+    using Entry = std::pair<QString, SqlValue>;
+
+    Row() = default;
+    Row(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+    // Appends, or replaces the value of an existing key in place.
+    void set(const QString& key, SqlValue value);
+    // nullptr when the key is absent.
+    const SqlValue* find(const QString& key) const;
+    bool contains(const QString& key) const { return find(key) != nullptr; }
+
+    const QList<Entry>& entries() const { return entries_; }
+    qsizetype size() const { return entries_.size(); }
+
+    // "{id: 1, datum: 2026-05-02T00:00:00.000, text: null}"
+    QString toText() const;
+
+    bool operator==(const Row& other) const = default;
+
+private:
+    QList<Entry> entries_;
+};

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Dayvane needs to build, run and test.
+# Idempotent: packages already present are skipped, so a second run costs a few seconds.
+#   scripts/deps.sh          build + run + Linux tests
+#   scripts/deps.sh --wine   also the MinGW-w64 cross compiler and Wine for the Windows host
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
+  libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libxcb1-dev
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
+  dbus dbus-x11 dunst libnotify-bin
+  fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
+  tzdata xdg-utils
+)
+if [[ "${1:-}" == "--wine" ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
