@@ -23,7 +23,7 @@ TEST(UncaughtErrors, DetachedFlowErrorReachesTheHandlerAfterTheCallerMovedOn) {
     setUncaughtErrorHandler([&](const QString& text) { reported << text; });
     runDetached(failLater());
     EXPECT_TRUE(reported.isEmpty());  // suspended at its timer; the caller is not blocked
-    QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000));
     EXPECT_EQ(reported, QStringList{"Unhandled error: disk full"});
     setUncaughtErrorHandler({});
 }
