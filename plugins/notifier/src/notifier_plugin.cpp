@@ -1,23 +1,21 @@
-// The notifier plugin: "setup" {"appName","shortcutPolicy"} -> bool, "show" {...} -> null.
+// The notifier plugin library: serves "dayvane/notifier" with desktop notifications over D-Bus.
 #include "dayvane/notifier_plugin.h"
 
-#include <nlohmann/json.hpp>
-
-#include <string>
+#include "notifier_channel.h"
 
 namespace {
 
-void HandleMessage(void*, const char* method, const char*, DayvaneMessageReplyRef reply) {
-    const std::string name = method ? method : "";
-    if (name == "setup") {
-        DayvaneMessageReplySend(reply, 1, "false");
-        return;
-    }
-    DayvaneMessageReplySend(reply, 0, ("notifications are not available: " + name).c_str());
+void HandleMessage(void* channel, const char* method, const char* argumentsJson, DayvaneMessageReplyRef reply) {
+    static_cast<NotifierChannel*>(channel)->Handle(method ? method : "", argumentsJson ? argumentsJson : "null",
+                                                   [reply](bool success, const std::string& payload) {
+                                                       DayvaneMessageReplySend(reply, success ? 1 : 0, payload.c_str());
+                                                   });
 }
 
 }  // namespace
 
 extern "C" void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
-    DayvanePluginRegistrarSetMessageHandler(registrar, "dayvane/notifier", HandleMessage, nullptr);
+    static FreedesktopNotifier* notifier = new FreedesktopNotifier;
+    static NotifierChannel* channel = new NotifierChannel(*notifier);
+    DayvanePluginRegistrarSetMessageHandler(registrar, "dayvane/notifier", HandleMessage, channel);
 }
