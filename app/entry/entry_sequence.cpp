@@ -1,7 +1,9 @@
 #include "entry_sequence.h"
 
 #include "channel_notification_service.h"
+#include "database_helper.h"
 #include "placeholder_root.h"
+#include "sqlite_binding.h"
 #include "uncaught_errors.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,10 @@
 
 #include <exception>
 
+#if __has_include("alarm_helper.h")
+#include "alarm_helper.h"
+#define DAYVANE_HAS_ALARM_HELPER 1
+#endif
 #if __has_include("dayvane_app.h")
 #include "dayvane_app.h"
 #define DAYVANE_HAS_APP_SHELL 1
@@ -23,6 +29,13 @@ void initialiseBindings(const DayvaneAppBinding* binding) {
     NotificationService::install(notifications);
 }
 
+// When the engine stops: let go of the database and the factory, so the SQLite worker finishes
+// its queue and its thread ends before the process does.
+void releaseStore(void*) {
+    installDatabaseFactory(nullptr);
+    DatabaseHelper::instance().resetForTesting();
+}
+
 }  // namespace
 
 QWidget* makeRootView() {
@@ -35,6 +48,13 @@ QWidget* makeRootView() {
 
 QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     initialiseBindings(binding);
+    warmUpSqlite();
+    installDesktopDatabaseFactory();
+    binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+#ifdef DAYVANE_HAS_ALARM_HELPER
+    co_await AlarmHelper::initNotifications();
+    co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+#endif
     binding->set_root_view(binding->engine, makeRootView());
     co_return;
 }

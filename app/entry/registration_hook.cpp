@@ -1,18 +1,11 @@
 #include "registration_hook.h"
 
 #include "channel_url_launcher.h"
+#include "folder_lookup.h"
+#include "preferences_store.h"
 
 #include <cstdio>
 #include <exception>
-
-#if __has_include("folder_lookup.h")
-#include "folder_lookup.h"
-#define DAYVANE_HAS_FOLDER_LOOKUP 1
-#endif
-#if __has_include("preferences_store.h")
-#include "preferences_store.h"
-#define DAYVANE_HAS_PREFERENCES_STORE 1
-#endif
 
 namespace {
 
@@ -38,7 +31,6 @@ void runGuardedRegistrations(const std::vector<AppPluginRegistration>& registrat
 
 std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBinding* binding) {
     std::vector<AppPluginRegistration> registrations;
-#ifdef DAYVANE_HAS_FOLDER_LOOKUP
     registrations.emplace_back("folder_lookup", [binding] {
         FolderNames names;
         if (binding->company_name && *binding->company_name) names.company = QString::fromUtf8(binding->company_name);
@@ -46,10 +38,7 @@ std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBindin
         names.executablePath = QString::fromUtf8(binding->executable_path ? binding->executable_path : "");
         installFolderLookup(std::move(names));
     });
-#endif
-#ifdef DAYVANE_HAS_PREFERENCES_STORE
     registrations.emplace_back("preferences_store", [] { installPreferencesStore(); });
-#endif
     registrations.emplace_back("url_launcher", [binding] {
         static ChannelUrlLauncher* launcher = nullptr;
         if (!launcher) launcher = new ChannelUrlLauncher(binding);
