@@ -1,5 +1,6 @@
 #include "entry_sequence.h"
 
+#include "alarm_helper.h"
 #include "channel_notification_service.h"
 #include "database_helper.h"
 #include "placeholder_root.h"
@@ -11,10 +12,6 @@
 
 #include <exception>
 
-#if __has_include("alarm_helper.h")
-#include "alarm_helper.h"
-#define DAYVANE_HAS_ALARM_HELPER 1
-#endif
 #if __has_include("dayvane_app.h")
 #include "dayvane_app.h"
 #define DAYVANE_HAS_APP_SHELL 1
@@ -51,10 +48,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
-#ifdef DAYVANE_HAS_ALARM_HELPER
     co_await AlarmHelper::initNotifications();
     co_await AlarmHelper::instance().scheduleUpcomingAlarms();
-#endif
     binding->set_root_view(binding->engine, makeRootView());
     co_return;
 }
