@@ -160,8 +160,10 @@ QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
     const QString title = alarmTitle(appointment.wann);
 
     const qint64 delay = Clock::now().microsecondsTo(fireTime);
-    // Rounded up, so that a reminder never fires before its time.
-    const qint64 delayMs = delay <= 0 ? 0 : (delay + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
+    // Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
+    // rounded up, so that a reminder never fires before its time.
+    const qint64 delayMs =
+        delay < kMicrosecondsPerMillisecond ? 0 : (delay + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
 
     TimerMap& timers = _windowsTimers();
     timers.erase(id);  // stops the old timer, if any

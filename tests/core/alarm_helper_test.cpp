@@ -103,7 +103,7 @@ TEST_F(AlarmHelperTest, SetAlarmOutcomeDependsOnHowFarTheFireTimeIs) {
           ": Windows timer scheduled for %1 in 86400s"}, 86'400'000, false},
         {"0.5 ms ahead: immediate", 500, 0,
          {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
-          ": Windows timer scheduled for %1 in 0s"}, 1, false},
+          ": Windows timer scheduled for %1 in 0s"}, 0, false},
         {"exactly now: immediate", 0, 0,
          {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
           ": Windows timer scheduled for %1 in 0s"}, 0, false},
@@ -249,6 +249,27 @@ TEST_F(AlarmHelperTest, SecondSetAlarmForOneIdReplacesTheFirstTimer) {
     QTest::qWait(50);  // give a stray first timer the chance to fire as well
     ASSERT_EQ(service_.shown.size(), 1);
     EXPECT_EQ(service_.shown[0].body, QStringLiteral("second"));
+}
+
+TEST_F(AlarmHelperTest, ReArmingWhileANotificationIsHandedOverKeepsTheNewTimer) {
+    Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("first"));
+    service_.holdShows = true;
+    test::awaitTask(alarms().setAlarm(a));  // due now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_.started == 1; }, 5000));
+
+    // The user saves the appointment again while the first notification is still on its way.
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    a.text = QStringLiteral("second");
+    test::awaitTask(alarms().setAlarm(a));
+    service_.holdShows = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 1; }, 5000));
+    QTest::qWait(20);
+
+    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(pending->waiting);
+    EXPECT_EQ(pending->appointment.text, QStringLiteral("second"));
+    EXPECT_EQ(pending->delayMs, 3'600'000);
 }
 
 TEST_F(AlarmHelperTest, CancelAlarmDropsThePendingTimer) {

@@ -26,13 +26,17 @@ public:
     }
 
     QCoro::Task<void> show(NotificationRequest request) override {
+        ++started;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        while (holdShows) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (failShow) throw std::runtime_error("the notification service is not set up");
         shown.append(request);
     }
 
     bool setupAnswer = true;
     bool failShow = false;
+    bool holdShows = false;  // while true, shows that started wait before they complete
+    int started = 0;
     QList<QPair<QString, QString>> setups;
     QList<NotificationRequest> shown;
 
