@@ -1,0 +1,3 @@
+#include "permission_plugin.h"
+
+void DayvanePermissionPluginRegister(DayvanePluginRegistrarRef /*registrar*/) {}
