@@ -1,0 +1,52 @@
+#include "folder_lookup.h"
+
+#include "storage_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+std::optional<FolderNames> installedNames;
+
+std::optional<QString> cleaned(const std::optional<QString>& name) {
+    if (!name) return std::nullopt;
+    std::optional<std::u16string> result = cleanStorageName(name->toStdU16String());
+    if (!result) return std::nullopt;
+    return QString::fromStdU16String(*result);
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config.
+std::optional<QString> configBase() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg);
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home)) return QDir::cleanPath(home + QStringLiteral("/.config"));
+    return std::nullopt;
+}
+
+}  // namespace
+
+void installFolderLookup(FolderNames names) { installedNames = std::move(names); }
+
+void uninstallFolderLookup() { installedNames.reset(); }
+
+std::optional<QString> settingsFolderBelow(const QString& base, const FolderNames& names) {
+    std::optional<QString> product = cleaned(names.product);
+    if (!product) product = cleaned(QFileInfo(names.executablePath).completeBaseName());
+    if (!product) return std::nullopt;
+    const std::optional<QString> company = cleaned(names.company);
+    QString folder = base;
+    if (company) folder += QLatin1Char('/') + *company;
+    folder += QLatin1Char('/') + *product;
+    return folder;
+}
+
+std::optional<QString> userSettingsFolder() {
+    if (!installedNames) return std::nullopt;
+    const std::optional<QString> base = configBase();
+    if (!base) return std::nullopt;
+    std::optional<QString> folder = settingsFolderBelow(*base, *installedNames);
+    if (folder) QDir().mkpath(*folder);
+    return folder;
+}

@@ -1,0 +1,52 @@
+// Desktop notifications over the freedesktop.org notification interface
+// (org.freedesktop.Notifications on the session bus).
+//
+// This is the Linux side of the notifier plugin: it knows D-Bus and nothing about reminders. The
+// plugin's channel handler ("dayvane/notifier") forwards "setup" and "show" to it.
+//
+// Owner: whoever serves the channel; one object per process is enough. Thread: the thread that
+// owns the connection's receiver (the UI thread); both operations complete on it.
+// Failure: setup() answers false when no notification server is reachable (no session bus, or no
+// owner of org.freedesktop.Notifications); that is not an error. show() raises
+// FreedesktopNotifierError when setup() has not succeeded, or when the server rejects or does not
+// answer the Notify call.
+#pragma once
+
+#include "notification_service.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+
+class FreedesktopNotifierError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FreedesktopNotifier {
+public:
+    // Uses the process's session bus unless another connection is given (tests use private buses).
+    explicit FreedesktopNotifier(QDBusConnection connection = QDBusConnection::sessionBus());
+
+    // Remembers `appName` for show() and asks the server for its identity (GetServerInformation).
+    // True when a server answered. `shortcutPolicy` has no meaning on this platform.
+    QCoro::Task<bool> setup(QString appName, QString shortcutPolicy);
+
+    // Sends Notify(app name, replaces 0, no icon, summary = title, body, no actions, no hints,
+    // server's default timeout) and completes once the server has accepted it. The app name is the
+    // request's, or the one given to setup() when the request has none. Subtitle, identifier,
+    // silent and actions have no counterpart in the interface and are not sent.
+    QCoro::Task<void> show(NotificationRequest request);
+
+    bool isReady() const { return ready_; }
+    // The server's name and version from the last successful setup(), e.g. "dunst 1.9.0".
+    QString serverDescription() const { return serverDescription_; }
+
+private:
+    QDBusConnection connection_;
+    QString appName_;
+    QString serverDescription_;
+    bool ready_ = false;
+};

@@ -1,0 +1,207 @@
+#include "desktop_session.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+
+// A session bus with no service directories: nothing is started on demand, so a test decides
+// which notification server (if any) exists.
+QString busConfig(const QString& socketDir) {
+    return QStringLiteral(
+               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>session</type>\n"
+               "  <listen>unix:dir=%1</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n")
+        .arg(socketDir);
+}
+
+QString jsonText(const QJsonObject& entry, const char* key) {
+    return entry.value(QLatin1String(key)).toObject().value(QStringLiteral("data")).toString();
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession() : root_(QDir::tempPath() + QStringLiteral("/dayvane-e2e-XXXXXX")) {}
+
+DesktopSession::~DesktopSession() {
+    if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
+    stop(dunst_);
+    stop(bus_);
+    stop(xvfb_);
+    for (auto it = savedVariables_.begin(); it != savedVariables_.end(); ++it) {
+        if (it.value()) qputenv(it.key().constData(), *it.value());
+        else qunsetenv(it.key().constData());
+    }
+}
+
+QString DesktopSession::home() const { return root_.path() + QStringLiteral("/home"); }
+
+void DesktopSession::setVariable(const char* name, const QString& value) {
+    if (!savedVariables_.contains(name)) {
+        savedVariables_.insert(name, qEnvironmentVariableIsSet(name)
+                                         ? std::optional<QByteArray>(qgetenv(name))
+                                         : std::nullopt);
+    }
+    qputenv(name, value.toLocal8Bit());
+    environment_.insert(QString::fromLatin1(name), value);
+}
+
+QString DesktopSession::start(Options options) {
+    if (!root_.isValid()) return QStringLiteral("cannot create a temporary folder");
+    environment_ = QProcessEnvironment::systemEnvironment();
+
+    const QString base = root_.path();
+    for (const char* dir : {"home", "config", "data", "cache", "state", "runtime", "bus"}) {
+        if (!QDir().mkpath(base + QLatin1Char('/') + QLatin1String(dir)))
+            return QStringLiteral("cannot create ") + QLatin1String(dir);
+    }
+    QFile::setPermissions(base + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setVariable("HOME", base + QStringLiteral("/home"));
+    setVariable("XDG_CONFIG_HOME", base + QStringLiteral("/config"));
+    setVariable("XDG_DATA_HOME", base + QStringLiteral("/data"));
+    setVariable("XDG_CACHE_HOME", base + QStringLiteral("/cache"));
+    setVariable("XDG_STATE_HOME", base + QStringLiteral("/state"));
+    setVariable("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
+
+    // Xvfb chooses a free display itself and writes its number once it accepts connections.
+    if (QString error = startProcess(xvfb_, QStringLiteral("Xvfb"),
+                                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                      QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                      QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                      QStringLiteral("0"), QStringLiteral("1024x768x24")});
+        !error.isEmpty())
+        return error;
+    const QString displayNumber = readFirstLine(xvfb_, QStringLiteral("Xvfb display number"), 20000);
+    if (displayNumber.isEmpty()) return QStringLiteral("Xvfb did not report a display");
+    display_ = QLatin1Char(':') + displayNumber;
+    setVariable("DISPLAY", display_);
+
+    const QString configPath = base + QStringLiteral("/bus.conf");
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(busConfig(base + QStringLiteral("/bus")).toUtf8()) < 0)
+        return QStringLiteral("cannot write the bus configuration");
+    config.close();
+    if (QString error = startProcess(bus_, QStringLiteral("dbus-daemon"),
+                                     {QStringLiteral("--config-file=") + configPath,
+                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        !error.isEmpty())
+        return error;
+    busAddress_ = readFirstLine(bus_, QStringLiteral("bus address"), 20000);
+    if (busAddress_.isEmpty()) return QStringLiteral("dbus-daemon did not report its address");
+    setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+
+    if (!options.notificationServer) return {};
+
+    QDBusConnection bus = connection();
+    if (!bus.isConnected()) return QStringLiteral("cannot connect to the private bus");
+    bool registered = false;
+    QDBusServiceWatcher watcher(kNotifications, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { registered = true; });
+    if (QString error = startProcess(dunst_, QStringLiteral("dunst"), {}); !error.isEmpty()) return error;
+    if (!QTest::qWaitFor([&] { return registered || dunst_.state() == QProcess::NotRunning; }, 20000) ||
+        !registered) {
+        return QStringLiteral("dunst did not take the notification service name: ") +
+               QString::fromLocal8Bit(dunst_.readAllStandardError());
+    }
+    return {};
+}
+
+QString DesktopSession::startProcess(QProcess& process, const QString& program,
+                                     const QStringList& arguments) {
+    process.setProcessEnvironment(environment_);
+    process.setWorkingDirectory(home());
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) return program + QStringLiteral(" did not start: ") + process.errorString();
+    return {};
+}
+
+QString DesktopSession::readFirstLine(QProcess& process, const QString& /*what*/, int timeoutMs) {
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (!data.contains('\n')) {
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0 || process.state() == QProcess::NotRunning) return {};
+        if (process.waitForReadyRead(int(left))) data += process.readAllStandardOutput();
+    }
+    return QString::fromLocal8Bit(data.left(data.indexOf('\n'))).trimmed();
+}
+
+void DesktopSession::stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void DesktopSession::stopNotificationServer() { stop(dunst_); }
+
+QDBusConnection DesktopSession::connection() {
+    if (connectionName_.isEmpty()) {
+        connectionName_ = QStringLiteral("dayvane-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDBusConnection::connectToBus(busAddress_, connectionName_);
+    }
+    return QDBusConnection(connectionName_);
+}
+
+QByteArray DesktopSession::run(const QString& program, const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    process.setWorkingDirectory(home());
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        throw std::runtime_error((program + QStringLiteral(" did not finish")).toStdString());
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                                  QStringLiteral(" failed: ") +
+                                  QString::fromLocal8Bit(process.readAllStandardError()))
+                                     .toStdString());
+    }
+    return process.readAllStandardOutput();
+}
+
+QList<DesktopSession::ShownNotification> DesktopSession::dunstHistory() {
+    run(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
+    const QJsonDocument document = QJsonDocument::fromJson(run(QStringLiteral("dunstctl"), {QStringLiteral("history")}));
+    QList<ShownNotification> result;
+    const QJsonArray groups = document.object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& group : groups) {
+        for (const QJsonValue& value : group.toArray()) {
+            const QJsonObject entry = value.toObject();
+            result.append({jsonText(entry, "summary"), jsonText(entry, "body"), jsonText(entry, "appname")});
+        }
+    }
+    return result;
+}
+
+}  // namespace test

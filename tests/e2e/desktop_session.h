@@ -1,0 +1,82 @@
+// A private desktop for one end-to-end test: its own temporary HOME and XDG folders, its own Xvfb
+// display (picked by Xvfb itself), its own D-Bus session bus that starts no services on demand,
+// and, when asked for, a real notification server (dunst) on that bus.
+//
+// The test process's environment points at the private desktop while the object lives (HOME,
+// XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS) and is restored afterwards. Every process started here
+// is a child of the test and is ended by its own pid on destruction.
+//
+// Thread: the test's main thread, with a Qt event loop available (waits spin it).
+// Failure: start() returns a description of what could not be started (empty on success).
+#pragma once
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace test {
+
+class DesktopSession {
+public:
+    struct Options {
+        bool notificationServer = true;  // start dunst and wait until it owns its bus name
+    };
+
+    DesktopSession();
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    QString start(Options options);
+    QString start() { return start(Options{}); }
+
+    QString busAddress() const { return busAddress_; }
+    QString display() const { return display_; }
+    QString home() const;
+    // A connection of this process to the private bus (made on first use).
+    QDBusConnection connection();
+    // The environment children of the test get: the process's own, with the private folders,
+    // display and bus.
+    QProcessEnvironment environment() const { return environment_; }
+
+    // Runs `program` inside the session and returns its standard output; throws
+    // std::runtime_error when it does not exit with 0 within `timeoutMs`.
+    QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
+
+    // Closes dunst's open notifications and returns its history as (summary, body, appname)
+    // triples, newest first.
+    struct ShownNotification {
+        QString summary;
+        QString body;
+        QString appName;
+    };
+    QList<ShownNotification> dunstHistory();
+
+    // Ends the notification server now (the bus and display stay).
+    void stopNotificationServer();
+
+private:
+    QString startProcess(QProcess& process, const QString& program, const QStringList& arguments);
+    QString readFirstLine(QProcess& process, const QString& what, int timeoutMs);
+    void setVariable(const char* name, const QString& value);
+    void stop(QProcess& process);
+
+    QTemporaryDir root_;
+    QProcess xvfb_;
+    QProcess bus_;
+    QProcess dunst_;
+    QString busAddress_;
+    QString display_;
+    QString connectionName_;
+    QProcessEnvironment environment_;
+    QHash<QByteArray, std::optional<QByteArray>> savedVariables_;
+};
+
+}  // namespace test
