@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "notifier_plugin.h"
-#include "permission_plugin.h"
-#include "url_launcher_plugin.h"
+#include "dayvane/notifier_plugin.h"
+#include "dayvane/permission_plugin.h"
+#include "dayvane/url_launcher_plugin.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ void EngineHostWindow::ReleaseViewController() {
 }
 
 void EngineHostWindow::RegisterNativePlugins(DayvaneEngineRef engine) {
-    Register(engine, "NotifierPlugin", DayvaneNotifierPluginRegister);
-    Register(engine, "PermissionPlugin", DayvanePermissionPluginRegister);
-    Register(engine, "UrlLauncherPlugin", DayvaneUrlLauncherPluginRegister);
+    Register(engine, "dayvane_notifier", DayvaneNotifierPluginRegister);
+    Register(engine, "dayvane_permission", DayvanePermissionPluginRegister);
+    Register(engine, "dayvane_url_launcher", DayvaneUrlLauncherPluginRegister);
 }
 
 bool EngineHostWindow::OnOpened() {

@@ -45,8 +45,8 @@ TEST_F(EngineHostWindowTest, RegistersThePluginsInOrderAndEmbedsTheView) {
     project.entrypointArguments = {"a", "b c"};
     EngineHostWindow window(project, &store, &monitors);
     ASSERT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
-    EXPECT_STREQ(DayvaneTestEngineRegistrarsRequested(), "NotifierPlugin,PermissionPlugin,UrlLauncherPlugin");
-    EXPECT_STREQ(DayvaneTestEngineChannelsHandled(), "dayvane/notifier,dayvane/url_launcher");
+    EXPECT_STREQ(DayvaneTestEngineRegistrarsRequested(), "dayvane_notifier,dayvane_permission,dayvane_url_launcher");
+    EXPECT_STREQ(DayvaneTestEngineChannelsHandled(), "dayvane/notifier,dayvane/permission,dayvane/url_launcher");
     EXPECT_STREQ(DayvaneTestEngineArguments(), "a,b c");
 
     const HWND view = window.GetContent();

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "dayvane/engine.h"
-#include "notifier_plugin.h"
-#include "permission_plugin.h"
+#include "dayvane/notifier_plugin.h"
+#include "dayvane/permission_plugin.h"
 #include "test_engine_control.h"
 #include "test_support.h"
-#include "url_launcher_plugin.h"
+#include "dayvane/url_launcher_plugin.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ protected:
         properties.app_library_path = u"data\\app.so";
         engine = DayvaneEngineCreate(&properties);
         ASSERT_NE(engine, nullptr);
-        DayvaneNotifierPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "NotifierPlugin"));
-        DayvanePermissionPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "PermissionPlugin"));
-        DayvaneUrlLauncherPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "UrlLauncherPlugin"));
+        DayvaneNotifierPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_notifier"));
+        DayvanePermissionPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_permission"));
+        DayvaneUrlLauncherPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_url_launcher"));
     }
     void TearDown() override { DayvaneEngineDestroy(engine); }
 
@@ -97,6 +97,9 @@ TEST_F(PluginsTest, UrlLauncherAsksTheShellWhatCanBeOpened) {
         {"unknown scheme", "canLaunch", R"({"url":"nosuchscheme-dayvane:x"})", true, "false"},
         {"local program path", "canLaunch", R"({"url":"C:\\windows\\notepad.exe"})", true, "false"},
         {"no scheme", "canLaunch", R"({"url":"www.quenmoor.com"})", true, "false"},
+        {"web address without a host", "canLaunch", R"({"url":"https:///etc"})", true, "false"},
+        {"blank inside", "canLaunch", R"({"url":"https://www.quenmoor.com/a b"})", true, "false"},
+        {"another registered scheme", "canLaunch", R"({"url":"mailto:someone@quenmoor.com"})", true, "false"},
         {"launch unknown scheme", "launch", R"({"url":"nosuchscheme-dayvane:x"})", true, "false"},
         {"launch local program path", "launch", R"({"url":"C:\\windows\\notepad.exe"})", true, "false"},
         {"missing url", "canLaunch", R"({})", false, nullptr},
@@ -113,10 +116,10 @@ TEST_F(PluginsTest, UrlLauncherAsksTheShellWhatCanBeOpened) {
     }
 }
 
-TEST_F(PluginsTest, PermissionRegistersWithoutAChannel) {
-    Reply reply = Send("dayvane/permission", "check", "{}");
-    EXPECT_FALSE(reply.success);
-    EXPECT_EQ(reply.payload, "no handler for channel");
+TEST_F(PluginsTest, PermissionAnswersEveryRequestWithNull) {
+    Reply reply = Send("dayvane/permission", "checkPermissionStatus", "{}");
+    EXPECT_TRUE(reply.success);
+    EXPECT_EQ(reply.payload, "null");
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ TEST(Program, RunsTheEngineAndExitsWithZeroAfterTheWindowIsClosed) {
     const size_t a = Find(run.output, "test engine: argument [a]\r\n");
     const size_t bc = Find(run.output, "test engine: argument [b c]\r\n");
     Find(run.output, "test engine: argument []\r\n");
-    const size_t notifier = Find(run.output, "test engine: registrar NotifierPlugin\r\n");
-    const size_t permission = Find(run.output, "test engine: registrar PermissionPlugin\r\n");
-    const size_t urlLauncher = Find(run.output, "test engine: registrar UrlLauncherPlugin\r\n");
+    const size_t notifier = Find(run.output, "test engine: registrar dayvane_notifier\r\n");
+    const size_t permission = Find(run.output, "test engine: registrar dayvane_permission\r\n");
+    const size_t urlLauncher = Find(run.output, "test engine: registrar dayvane_url_launcher\r\n");
     const size_t frame = Find(run.output, "test engine: first frame\r\n");
     const size_t saved = Find(run.output, "=== WINDOW SAVED TO REGISTRY === ");
     const size_t released = Find(run.output, "test engine: view controller destroyed\r\n");

@@ -1,10 +1,17 @@
-#include "url_launcher_plugin.h"
+// The URL launcher plugin on Windows: serves "dayvane/url_launcher".
+//   "canLaunch" {"url"} -> true when the text is a web address (http or https, with a host, no
+//                          blanks or control characters) and its scheme has an "open" command
+//                          registered (AssocQueryStringW);
+//   "launch"    {"url"} -> true when the shell started that command (ShellExecuteW).
+// Nothing but a web address is ever handed to the shell, so a local path or another scheme is
+// never started. Bad arguments get an error reply. Thread: the engine's UI thread.
+#include "dayvane/url_launcher_plugin.h"
 
 #include <windows.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <cwctype>
+#include <cwchar>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -24,21 +31,24 @@ std::wstring ToUtf16(const std::string& utf8) {
     return utf16;
 }
 
-// The scheme of `url` ("https" of "https://..."), or none when it does not start with one.
-std::optional<std::wstring> SchemeOf(const std::wstring& url) {
-    const size_t colon = url.find(L':');
-    if (colon == std::wstring::npos || colon < 2) return std::nullopt;
-    for (size_t i = 0; i < colon; ++i) {
-        const wchar_t c = url[i];
-        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-        const bool digitOrMark = (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
-        if (!letter && !(i > 0 && digitOrMark)) return std::nullopt;
+// "http" or "https" when `url` is a web address with a host, none otherwise.
+std::optional<std::wstring> WebScheme(const std::wstring& url) {
+    for (const wchar_t c : url) {
+        if (c <= L' ' || c == 0x7F) return std::nullopt;
     }
-    return url.substr(0, colon);
+    for (const wchar_t* scheme : {L"http", L"https"}) {
+        const std::wstring prefix = std::wstring(scheme) + L"://";
+        if (url.size() > prefix.size() && ::_wcsnicmp(url.c_str(), prefix.c_str(), prefix.size()) == 0) {
+            const wchar_t next = url[prefix.size()];
+            if (next == L'/' || next == L'?' || next == L'#') return std::nullopt;
+            return std::wstring(scheme);
+        }
+    }
+    return std::nullopt;
 }
 
 bool CanLaunch(const std::wstring& url) {
-    const std::optional<std::wstring> scheme = SchemeOf(url);
+    const std::optional<std::wstring> scheme = WebScheme(url);
     if (!scheme) return false;
     wchar_t command[MAX_PATH * 2];
     DWORD length = ARRAYSIZE(command);
@@ -46,7 +56,7 @@ bool CanLaunch(const std::wstring& url) {
 }
 
 bool Launch(const std::wstring& url) {
-    if (!SchemeOf(url)) return false;
+    if (!CanLaunch(url)) return false;
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;

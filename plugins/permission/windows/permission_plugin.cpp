@@ -1,3 +1,0 @@
-#include "permission_plugin.h"
-
-void DayvanePermissionPluginRegister(DayvanePluginRegistrarRef /*registrar*/) {}
