@@ -184,10 +184,19 @@ protected:
 
     QByteArray xdotool(const QStringList& arguments) { return session.run(QStringLiteral("xdotool"), arguments, 20000); }
 
+    // The main window, moved to the screen's top-left corner so that all of it is on the
+    // 1024x768 screen (the default placement runs past its bottom edge).
     QString findWindow() {
         const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                         QStringLiteral("--name"), QStringLiteral("^dayvane$")});
-        return QString::fromLatin1(ids).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        const QString id = QString::fromLatin1(ids).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        if (id.isEmpty()) return id;
+        xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("0")});
+        const bool moved = QTest::qWaitFor([&] {
+            const QString shell = QString::fromLatin1(xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+            return shell.contains(QStringLiteral("X=0\n")) && shell.contains(QStringLiteral("Y=0\n"));
+        }, 10000);
+        return moved ? id : QString();
     }
 
     QImage shot() {
