@@ -25,8 +25,9 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int versio
             throw std::runtime_error("cannot create the databases folder " + folder.string() + ": " +
                                      error.message());
     }
+    // Only the worker thread uses the connection, so SQLite's per-call locking is not needed.
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     if (db->execAndGet("PRAGMA user_version").getInt() != version) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::EXCLUSIVE);
         // Read again under the lock: another process may have created the file meanwhile.
