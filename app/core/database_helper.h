@@ -1,0 +1,71 @@
+// The appointment store: the one owner of the appointments database.
+//
+// Owner: the process (instance() is made on first use and lives until exit). It keeps the open
+// database in a slot that is filled by the first successful open and never closed.
+// Thread: the UI thread. Every operation awaits the SQLite worker and gives the event loop back
+// meanwhile; operations may overlap, and the worker runs their statements in the order issued.
+// Failure: SQLite errors and unreadable rows in read-backs reach the caller at the co_await.
+// A failed open leaves the slot empty, so the next operation tries again. The window query
+// skips a row it cannot read (one "[DEBUG DB] " line with its id and the reason) instead of
+// failing the whole window; the row stays in the file untouched.
+// Diagnostics: "[DEBUG DB] " lines on standard output.
+#pragma once
+
+#include "app_database.h"
+#include "appointment.h"
+#include "local_date_time.h"
+
+#include <QList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class DatabaseHelper {
+public:
+    static DatabaseHelper& instance();
+
+    // The open database; the first call opens (and on a new file creates) it.
+    QCoro::Task<std::shared_ptr<AppDatabase>> database();
+
+    // Appointments with start <= datum < end, where start is local midnight of startDate's day and
+    // end is start + weeks x 604,800 s of elapsed time; ordered by datum, then the hour and minute
+    // of wann as numbers; at most `limit` rows after ordering.
+    QCoro::Task<QList<Appointment>> getUpcomingAppointments(LocalDateTime startDate, int limit = 100,
+                                                            int weeks = 6);
+    // Inserts a's row (its id too, when it has one) and returns the new row id; `a` is unchanged.
+    QCoro::Task<qint64> insertAppointment(Appointment a);
+    // Writes every column of a's row where id = a.id; returns the rows changed (1 or 0).
+    QCoro::Task<int> updateAppointment(Appointment a);
+    // Returns the rows deleted.
+    QCoro::Task<int> deleteAppointment(qint64 id);
+    // Moves a repeating appointment to its next date (recurrence.h): sets a.datum, a.done = 0 and
+    // a new a.id, and replaces its row. The old row's delete and the new row's insert run in one
+    // transaction, so a failure between them leaves the old row as it was. Returns &a, or nullptr
+    // (nothing changed or stored) when a.repeats is 0. The caller keeps `a` alive until the task
+    // completes and must not pass it to two overlapping calls.
+    QCoro::Task<Appointment*> tryReschedule(Appointment& a);
+
+    // Opens the database file "dayvane.db" in the binding's databases folder, schema version 1.
+    QCoro::Task<std::shared_ptr<AppDatabase>> _initDB();
+    // Creates the appointments table (runs on the worker, inside the opening transaction).
+    static void _createDB(SQLite::Database& db, int version);
+
+    static constexpr int kSchemaVersion = 1;
+    static const char* const kCreateTableStatement;
+
+    // Tests only: empties the database slot, so the next call opens through the binding again.
+    void resetForTesting();
+    // Tests only: runs on the worker inside tryReschedule's transaction, after the old row was
+    // deleted and before the new one is inserted; throwing from it rolls the transaction back.
+    void setRescheduleFaultForTesting(std::function<void()> fault);
+
+private:
+    DatabaseHelper() = default;
+
+    QCoro::Task<void> _logReadBack(std::shared_ptr<AppDatabase> db, qint64 id, const char* rowLabel,
+                                   const char* parsedLabel);
+
+    std::shared_ptr<AppDatabase> database_;
+    std::shared_ptr<std::function<void()>> rescheduleFault_;
+};

@@ -1,0 +1,82 @@
+#include "desktop_database_factory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <qcoro/qcorofuture.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+const QString kMemory = QStringLiteral(":memory:");
+
+// Runs on the worker: opens, brings the schema version up, and closes again on any failure.
+std::unique_ptr<SQLite::Database> openConnection(const QString& path, int version,
+                                                 const DatabaseCreateStep& onCreate) {
+    if (path != kMemory) {
+        std::filesystem::path folder = std::filesystem::path(path.toStdString()).parent_path();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            throw std::runtime_error("cannot create the databases folder " + folder.string() + ": " +
+                                     error.message());
+    }
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    if (db->execAndGet("PRAGMA user_version").getInt() != version) {
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::EXCLUSIVE);
+        // Read again under the lock: another process may have created the file meanwhile.
+        int current = db->execAndGet("PRAGMA user_version").getInt();
+        if (current != version) {
+            if (current == 0 && onCreate) onCreate(*db, version);
+            db->exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        transaction.commit();
+    }
+    return db;  // on any exception above, the transaction rolls back and the connection closes
+}
+
+}  // namespace
+
+DesktopDatabaseFactory::DesktopDatabaseFactory() : worker_(std::make_shared<SqliteWorker>()) {}
+
+DesktopDatabaseFactory::~DesktopDatabaseFactory() = default;
+
+QString DesktopDatabaseFactory::databasesPath() {
+    if (databasesPath_.isEmpty())
+        databasesPath_ = QDir::cleanPath(QDir::current().absoluteFilePath(QLatin1String(kRelativeDatabasesPath)));
+    return databasesPath_;
+}
+
+QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(QString path, int version,
+                                                                               DatabaseCreateStep onCreate) {
+    if (path != kMemory && QFileInfo(path).isRelative())
+        path = QDir::cleanPath(QDir(databasesPath()).absoluteFilePath(path));
+
+    PendingOpen pending;
+    auto found = opens_.constFind(path);
+    if (found != opens_.constEnd()) {
+        pending = found.value();
+    } else {
+        std::weak_ptr<SqliteWorker> weakWorker = worker_;
+        pending.serial = nextSerial_++;
+        pending.future = worker_->run([path, version, onCreate, weakWorker]() {
+            std::shared_ptr<SqliteWorker> owner = weakWorker.lock();
+            if (!owner) throw std::logic_error("the database factory was destroyed during an open");
+            return std::make_shared<AppDatabase>(path, owner, openConnection(path, version, onCreate));
+        });
+        opens_.insert(path, pending);
+    }
+
+    try {
+        co_return co_await pending.future;
+    } catch (...) {
+        auto current = opens_.constFind(path);
+        if (current != opens_.constEnd() && current.value().serial == pending.serial) opens_.remove(path);
+        throw;
+    }
+}

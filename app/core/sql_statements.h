@@ -1,0 +1,42 @@
+// Table-level statements on an open SQLite connection: select, insert, update, delete.
+//
+// Thread: the SQLite worker only (the connection belongs to it); AppDatabase wraps each function
+// in a worker job, and transaction code calls them directly inside its own job.
+// Values always travel as bound parameters. Table names, column names (the keys of a Row), where
+// clauses and order clauses are the program's own constants, never outside input; names are
+// quoted as identifiers all the same.
+// Failure: SQLite errors are thrown as SQLite::Exception (a std::runtime_error).
+#pragma once
+
+#include "row.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace SQLite {
+class Database;
+}
+
+namespace sql {
+
+// SELECT * FROM table [WHERE where] [ORDER BY orderBy] [LIMIT limit]; `args` fill the "?" in
+// `where` in order. Each row's keys are in column order.
+QList<Row> query(SQLite::Database& db, const QString& table, const QString& where = {},
+                 const QList<SqlValue>& args = {}, const QString& orderBy = {},
+                 std::optional<qint64> limit = std::nullopt);
+// Any statement that returns rows, with bound parameters.
+QList<Row> rawQuery(SQLite::Database& db, const QString& statement, const QList<SqlValue>& args = {});
+// INSERT INTO table (keys of `values`, in order) VALUES (...); returns the new row id.
+qint64 insert(SQLite::Database& db, const QString& table, const Row& values);
+// UPDATE table SET key = value, ... WHERE where; returns the number of rows changed.
+int update(SQLite::Database& db, const QString& table, const Row& values, const QString& where,
+           const QList<SqlValue>& args);
+// DELETE FROM table WHERE where; returns the number of rows deleted.
+int remove(SQLite::Database& db, const QString& table, const QString& where, const QList<SqlValue>& args);
+
+// "name" with inner double quotes doubled.
+QString quoteIdentifier(const QString& name);
+
+}  // namespace sql

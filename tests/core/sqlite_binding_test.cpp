@@ -1,0 +1,147 @@
+// The SQLite binding on its own: worker ordering, errors at the await, shared opens, the opening
+// transaction, and an event loop that keeps turning while the worker is busy.
+#include "fresh_store.h"
+#include "sql_statements.h"
+#include "sqlite_binding.h"
+#include "store_test_util.h"
+
+#include <QFile>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using test::awaitFuture;
+using test::awaitTask;
+
+void createItems(SQLite::Database& db, int) { db.exec("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT)"); }
+
+std::shared_ptr<AppDatabase> openItems(const QString& name = "items.db") {
+    return awaitTask(databaseFactory().openDatabase(name, 1, &createItems));
+}
+
+TEST(SqliteBinding, WarmUpAndMissingFactory) {
+    EXPECT_NO_THROW(warmUpSqlite());
+    std::shared_ptr<DatabaseFactory> previous = installDatabaseFactory(nullptr);
+    EXPECT_THROW(databaseFactory(), std::logic_error);
+    installDatabaseFactory(previous);
+}
+
+TEST(SqliteBinding, EventLoopKeepsTurningWhileTheWorkerRuns) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    std::atomic<bool> released{false};
+    // Released only by a timer on this (the UI) thread: the await must give the loop back.
+    QTimer::singleShot(50, [&] { released = true; });
+    const bool sawRelease = awaitFuture(db->withConnection([&](SQLite::Database&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return released.load();
+    }));
+    EXPECT_TRUE(sawRelease);
+}
+
+TEST(SqliteBinding, OperationsRunInTheOrderIssued) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    QList<QFuture<qint64>> inserts;
+    for (int i = 0; i < 20; ++i) inserts << db->insert("items", Row{{"name", QString::number(i)}});
+    QFuture<int> removal = db->remove("items", "name = ?", {QStringLiteral("19")});
+    QFuture<QList<Row>> rows = db->query("items", {}, {}, "id");
+    EXPECT_EQ(awaitFuture(removal), 1);  // issued after the insert it removes
+    QList<Row> all = awaitFuture(rows);
+    ASSERT_EQ(all.size(), 19);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(awaitFuture(inserts[i]), i + 1);
+        EXPECT_EQ(sqlValueText(*all[i].find("name")), QString::number(i));
+    }
+}
+
+TEST(SqliteBinding, ErrorsArriveAtTheAwaitAndTheWorkerGoesOn) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    EXPECT_THROW(awaitFuture(db->query("no_such_table")), std::runtime_error);
+    EXPECT_EQ(awaitFuture(db->insert("items", Row{{"id", qint64(1)}})), 1);
+    EXPECT_THROW(awaitFuture(db->insert("items", Row{{"id", qint64(1)}})), std::runtime_error);
+    EXPECT_EQ(awaitFuture(db->update("items", Row{{"name", QStringLiteral("x")}}, "id = ?", {qint64(1)})), 1);
+}
+
+TEST(SqliteBinding, ValuesAreBoundNotSpliced) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    const QString hostile = QStringLiteral("x'); DROP TABLE items; --");
+    awaitFuture(db->insert("items", Row{{"name", hostile}}));
+    QList<Row> rows = awaitFuture(db->query("items", "name = ?", {hostile}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(sqlValueText(*rows[0].find("name")), hostile);
+}
+
+TEST(SqliteBinding, TwoOpensOfOnePathShareTheFirstAndCreateOnce) {
+    test::FreshStore fresh;
+    std::atomic<int> creates{0};
+    auto create = [&](SQLite::Database& db, int version) {
+        ++creates;
+        createItems(db, version);
+    };
+    QCoro::Task<std::shared_ptr<AppDatabase>> first = databaseFactory().openDatabase("shared.db", 1, create);
+    QCoro::Task<std::shared_ptr<AppDatabase>> second =
+        databaseFactory().openDatabase(databaseFactory().databasesPath() + "/shared.db", 1, create);
+    std::shared_ptr<AppDatabase> a = awaitTask(std::move(first));
+    std::shared_ptr<AppDatabase> b = awaitTask(std::move(second));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(creates.load(), 1);
+    EXPECT_EQ(a->path(), fresh.workingDirectory() + "/.dayvane/storage/databases/shared.db");
+    EXPECT_NE(openItems("other.db").get(), a.get());
+}
+
+TEST(SqliteBinding, FailedCreateRollsBackClosesAndTheNextOpenTriesAgain) {
+    test::FreshStore fresh;
+    int attempts = 0;
+    auto create = [&](SQLite::Database& db, int version) {
+        ++attempts;
+        createItems(db, version);
+        if (attempts == 1) throw std::runtime_error("create failed");
+    };
+    EXPECT_THROW(awaitTask(databaseFactory().openDatabase("flaky.db", 3, create)), std::runtime_error);
+    {
+        // Neither the table nor the version survived the failed transaction.
+        SQLite::Database raw((databaseFactory().databasesPath() + "/flaky.db").toStdString());
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 0);
+        EXPECT_FALSE(raw.tableExists("items"));
+    }
+    std::shared_ptr<AppDatabase> db = awaitTask(databaseFactory().openDatabase("flaky.db", 3, create));
+    EXPECT_EQ(attempts, 2);
+    QList<Row> version = awaitFuture(db->rawQuery("PRAGMA user_version"));
+    EXPECT_EQ(sqlValueText(version[0].entries()[0].second), "3");
+}
+
+TEST(SqliteBinding, OtherVersionGetsNoMigrationOnlyTheNewVersion) {
+    test::FreshStore fresh;
+    const QString path = databaseFactory().databasesPath() + "/old.db";
+    QDir().mkpath(databaseFactory().databasesPath());
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("PRAGMA user_version = 7");
+    }
+    bool created = false;
+    std::shared_ptr<AppDatabase> db =
+        awaitTask(databaseFactory().openDatabase(path, 1, [&](SQLite::Database&, int) { created = true; }));
+    EXPECT_FALSE(created);
+    EXPECT_EQ(sqlValueText(awaitFuture(db->rawQuery("PRAGMA user_version"))[0].entries()[0].second), "1");
+}
+
+TEST(SqliteBinding, InMemoryDatabaseOpens) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems(":memory:");
+    awaitFuture(db->insert("items", Row{{"name", QStringLiteral("m")}}));
+    EXPECT_EQ(awaitFuture(db->query("items")).size(), 1);
+    EXPECT_FALSE(QFile::exists(fresh.workingDirectory() + "/.dayvane"));
+}
+
+}  // namespace
