@@ -5,6 +5,7 @@
 #include "preferences_store.h"
 #include "uncaught_errors.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
