@@ -49,8 +49,6 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
     } else {
         painter.fillRect(area, argb(withAlpha(scheme.calendarBackground, 77)));
     }
-    paintCellEdges(painter, area, scheme.gridLine);
-
     uint32_t ink;
     if (day_.isSelected) ink = kSelectedText;
     else if (!day_.isCurrentMonth) ink = withAlpha(scheme.primaryText, 77);
@@ -60,10 +58,12 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
     const QFont font = sizedFont(this, fontSize_, day_.hasAppointments ? QFont::Bold : QFont::Normal);
     painter.setFont(font);
     const QString label = day_.label();
-    const QRect textBox = QFontMetrics(font).boundingRect(area, Qt::AlignCenter, label);
+    const QRect content = cellContent(area);
+    const QRect textBox = QFontMetrics(font).boundingRect(content, Qt::AlignCenter, label).intersected(content);
     if (day_.isToday) painter.fillRect(textBox, argb(scheme.todayHighlight));
     painter.setPen(argb(ink));
-    painter.drawText(area, Qt::AlignCenter, label);
+    painter.drawText(content, Qt::AlignCenter, label);
+    paintCellEdges(painter, area, scheme.gridLine);
 }
 
 void CalendarDayWidget::mousePressEvent(QMouseEvent* event) {

@@ -6,7 +6,6 @@
 #include "clock.h"
 #include "color_scheme_provider.h"
 
-#include <QGridLayout>
 #include <QPainter>
 
 namespace {
@@ -28,10 +27,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
         QPainter painter(this);
-        paintCellEdges(painter, rect(), scheme.gridLine);
         painter.setFont(sizedFont(this, fontSize));
         painter.setPen(argb(scheme.primaryText));
-        painter.drawText(rect(), Qt::AlignCenter, label_);
+        painter.drawText(cellContent(rect()), Qt::AlignCenter, label_);
+        paintCellEdges(painter, rect(), scheme.gridLine);
     }
 
 private:
@@ -41,23 +40,31 @@ private:
 }  // namespace
 
 CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (int column = 0; column < 7; ++column) {
-        auto* cell = new WeekdayCell(weekDayLabels()[column], this);
-        weekdays_.append(cell);
-        layout->addWidget(cell, 0, column);
-        layout->setColumnStretch(column, 1);
-    }
-    for (int index = 0; index < 41; ++index) {
-        auto* cell = new CalendarDayWidget(this);
-        days_.append(cell);
-        layout->addWidget(cell, 1 + index / 7, index % 7);
-    }
+    for (int column = 0; column < 7; ++column) weekdays_.append(new WeekdayCell(weekDayLabels()[column], this));
+    for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this));
     menu_ = new CalendarMenuCell(this);
-    layout->addWidget(menu_, 6, 6);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int CalendarGrid::weekdayRowHeight() const { return weekdays_.first()->sizeHint().height(); }
+
+QSize CalendarGrid::sizeHint() const { return {7 * 40, weekdayRowHeight() + 6 * CalendarDayWidget::kHeight}; }
+
+void CalendarGrid::resizeEvent(QResizeEvent*) { placeCells(); }
+
+// Seven equal columns (the remainder of the width spread over the first ones), a weekday row of
+// its natural height and six rows of 40.
+void CalendarGrid::placeCells() {
+    const int top = weekdayRowHeight();
+    QList<int> lefts{0};
+    for (int column = 0; column < 7; ++column) lefts.append(lefts.last() + width() / 7 + (column < width() % 7 ? 1 : 0));
+    auto cellRect = [&](int row, int column, int y, int h) {
+        return QRect(lefts[column], y + row * h, lefts[column + 1] - lefts[column], h);
+    };
+    for (int column = 0; column < 7; ++column) weekdays_[column]->setGeometry(cellRect(0, column, 0, top));
+    for (int index = 0; index < 41; ++index)
+        days_[index]->setGeometry(cellRect(index / 7, index % 7, top, CalendarDayWidget::kHeight));
+    menu_->setGeometry(cellRect(5, 6, top, CalendarDayWidget::kHeight));
 }
 
 void CalendarGrid::setInputs(Inputs inputs) {
@@ -75,8 +82,11 @@ void CalendarGrid::setInputs(Inputs inputs) {
     menu_->setInputs([this] { if (inputs_.onMenuTap) inputs_.onMenuTap(); }, inputs_.fontSize);
     for (QWidget* cell : weekdays_) {
         static_cast<WeekdayCell*>(cell)->fontSize = inputs_.fontSize;
-        if (resized) cell->updateGeometry();
         cell->update();
+    }
+    if (resized) {
+        updateGeometry();
+        placeCells();
     }
     update();
 }

@@ -40,10 +40,16 @@ public:
     CalendarMenuCell* menuCell() const { return menu_; }
     const QList<QWidget*>& weekdayCells() const { return weekdays_; }
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int weekdayRowHeight() const;
+    void placeCells();
+
     Inputs inputs_;
     QList<QWidget*> weekdays_;
     QList<CalendarDayWidget*> days_;

@@ -24,14 +24,15 @@ void CalendarMenuCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), argb(withAlpha(scheme.calendarBackground, 77)));
     ripple_.paint(painter);
-    paintCellEdges(painter, rect(), scheme.gridLine);
     const QFont font = sizedFont(this, fontSize_ + 2);
     painter.setFont(font);
     painter.setPen(argb(withAlpha(scheme.primaryText, 179)));
     // Line height 1.0: a box exactly one font size high, centred in the cell.
+    const QRect content = cellContent(rect());
     const int lineHeight = font.pixelSize();
-    const QRect line(0, (height() - lineHeight) / 2, width(), lineHeight);
+    const QRect line(content.left(), content.top() + (content.height() - lineHeight) / 2, content.width(), lineHeight);
     painter.drawText(line, Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("\u2022\u2022\u2022"));
+    paintCellEdges(painter, rect(), scheme.gridLine);
 }
 
 void CalendarMenuCell::mousePressEvent(QMouseEvent* event) {

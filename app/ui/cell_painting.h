@@ -16,5 +16,8 @@ inline QColor argb(uint32_t value) { return QColor::fromRgba(value); }
 // bottom 3 px solid `gridLine`.
 void paintCellEdges(QPainter& painter, const QRect& rect, uint32_t gridLine);
 
+// The part of a cell inside its edges, where its content is centred.
+inline QRect cellContent(const QRect& rect) { return rect.adjusted(1, 1, -3, -3); }
+
 // The widget's font (the app's family) at `pixelSize` logical pixels and `weight`.
 QFont sizedFont(const QWidget* widget, double pixelSize, QFont::Weight weight = QFont::Normal);
