@@ -243,6 +243,7 @@ QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime start
         succeeded = false;  // the spinner stays; nothing is shown to the user
     }
     if (!self || generation != generation_) co_return;  // a later build's query wins
+    answeredGeneration_ = generation;
     if (succeeded) {
         model_->setSections(std::move(sections));
         stack_->setCurrentWidget(view_);

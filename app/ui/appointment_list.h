@@ -78,6 +78,8 @@ public:
     static double listFontSize(double fontSize);
 
     bool isShowingSpinner() const;
+    // Whether the latest build's query has not answered yet.
+    bool isQueryPending() const { return answeredGeneration_ != generation_; }
     QListView* view() const { return view_; }
     const AppointmentListModel& model() const { return *model_; }
 
@@ -91,6 +93,7 @@ private:
 
     Inputs inputs_;
     quint64 generation_ = 0;
+    quint64 answeredGeneration_ = 0;
     QStackedLayout* stack_;
     Spinner* spinner_;
     QListView* view_;

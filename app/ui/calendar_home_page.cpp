@@ -107,6 +107,7 @@ QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDa
         succeeded = false;  // no marks; nothing is shown to the user and the page stays usable
     }
     if (!self || generation != marksGeneration_) co_return;  // a later rebuild's query wins
+    answeredGeneration_ = generation;
     DaySet days;
     if (succeeded) {
         for (const Appointment& appointment : appointments) days.insert(midnightOf(appointment.datum));

@@ -56,6 +56,10 @@ public:
     static constexpr int kMarksWeeks = 6;
 
     const DaySet& appointmentDays() const { return marks_; }
+    // Whether the latest rebuild's marks query has not answered yet.
+    bool isMarksQueryPending() const { return answeredGeneration_ != marksGeneration_; }
+    // How many times the page has been built.
+    quint64 buildCount() const { return marksGeneration_; }
 
 signals:
     // The latest marks query's result has reached the grid.
@@ -67,6 +71,7 @@ private:
     CalendarHomePage* page_;
     DaySet marks_;
     quint64 marksGeneration_ = 0;
+    quint64 answeredGeneration_ = 0;
 };
 
 class CalendarHomePage : public QWidget {
