@@ -13,6 +13,7 @@ packages=(
   libxcb1-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   dbus dbus-x11 dunst libnotify-bin
+  systemd  # busctl: `dunstctl history` reads the notification history through it
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
 )

@@ -48,13 +48,22 @@ bool isOne(const Row& row, const char* key) {
     return n && *n == 1;
 }
 
-// An optionally signed decimal integer with white space around it; anything else counts as 0.
+// An optionally signed decimal integer with white space around it; anything else (and a value
+// beyond int) counts as 0. ASCII digits and white space only. Runs for every row the store reads,
+// so it avoids a regular expression.
 int lenientInt(const QString& part) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*([+-]?\d+)\s*$)"));
-    QRegularExpressionMatch m = pattern.match(part);
-    if (!m.hasMatch()) return 0;
+    auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; };
+    qsizetype begin = 0;
+    qsizetype end = part.size();
+    while (begin < end && isSpace(part[begin])) ++begin;
+    while (end > begin && isSpace(part[end - 1])) --end;
+    qsizetype digits = begin;
+    if (digits < end && (part[digits] == u'+' || part[digits] == u'-')) ++digits;
+    if (digits == end) return 0;
+    for (qsizetype i = digits; i < end; ++i)
+        if (part[i] < u'0' || part[i] > u'9') return 0;
     bool ok = false;
-    int value = m.captured(1).toInt(&ok);
+    int value = QStringView(part).mid(begin, end - begin).toInt(&ok);
     return ok ? value : 0;
 }
 

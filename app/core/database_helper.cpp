@@ -89,6 +89,20 @@ QList<Appointment> readWindowRows(const QList<Row>& rows) {
     return appointments;
 }
 
+// Deletes the row `oldId` (when there is one) and inserts `m`, in one transaction on the worker:
+// a failure in between must not lose the appointment. `fault` is the tests' injection point.
+QFuture<qint64> replaceRow(AppDatabase& db, Row m, std::optional<qint64> oldId,
+                           std::shared_ptr<std::function<void()>> fault) {
+    return db.withConnection([m = std::move(m), oldId, fault = std::move(fault)](SQLite::Database& connection) {
+        SQLite::Transaction transaction(connection, SQLite::TransactionBehavior::IMMEDIATE);
+        if (oldId) sql::remove(connection, kTable, kById, {*oldId});
+        if (fault && *fault) (*fault)();
+        const qint64 id = sql::insert(connection, kTable, m);
+        transaction.commit();
+        return id;
+    });
+}
+
 }  // namespace
 
 const char* const DatabaseHelper::kCreateTableStatement =
@@ -202,17 +216,7 @@ QCoro::Task<Appointment*> DatabaseHelper::tryReschedule(Appointment& a) {
     a.id.reset();
     const Row m = a.toMap();
     logInsertIntent(m);
-    // The old row goes and the new one comes in one transaction: a failure in between must not
-    // lose the appointment.
-    std::shared_ptr<std::function<void()>> fault = rescheduleFault_;
-    const qint64 newId = co_await db->withConnection([m, oldId, fault](SQLite::Database& connection) {
-        SQLite::Transaction transaction(connection, SQLite::TransactionBehavior::IMMEDIATE);
-        if (oldId) sql::remove(connection, kTable, kById, {*oldId});
-        if (fault && *fault) (*fault)();
-        const qint64 id = sql::insert(connection, kTable, m);
-        transaction.commit();
-        return id;
-    });
+    const qint64 newId = co_await replaceRow(*db, m, oldId, rescheduleFault_);
     log(QString::fromLatin1("Inserted appointment to DB with id %1: ").arg(newId) + a.text);
     a.id = newId;
     co_await _logReadBack(db, newId, "Read back inserted row: ", "Parsed datum from DB: ");

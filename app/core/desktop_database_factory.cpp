@@ -25,8 +25,9 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int versio
             throw std::runtime_error("cannot create the databases folder " + folder.string() + ": " +
                                      error.message());
     }
+    // Only the worker thread uses the connection, so SQLite's per-call locking is not needed.
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     if (db->execAndGet("PRAGMA user_version").getInt() != version) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::EXCLUSIVE);
         // Read again under the lock: another process may have created the file meanwhile.
@@ -38,6 +39,18 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int versio
         transaction.commit();
     }
     return db;  // on any exception above, the transaction rolls back and the connection closes
+}
+
+// Queues the open on the worker. The job holds the worker weakly: the factory's destruction must
+// not wait on a worker kept alive by its own queue.
+QFuture<std::shared_ptr<AppDatabase>> startOpen(const std::shared_ptr<SqliteWorker>& worker, QString path,
+                                                int version, DatabaseCreateStep onCreate) {
+    std::weak_ptr<SqliteWorker> weakWorker = worker;
+    return worker->run([path = std::move(path), version, onCreate = std::move(onCreate), weakWorker]() {
+        std::shared_ptr<SqliteWorker> owner = weakWorker.lock();
+        if (!owner) throw std::logic_error("the database factory was destroyed during an open");
+        return std::make_shared<AppDatabase>(path, owner, openConnection(path, version, onCreate));
+    });
 }
 
 }  // namespace
@@ -62,13 +75,8 @@ QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(Q
     if (found != opens_.constEnd()) {
         pending = found.value();
     } else {
-        std::weak_ptr<SqliteWorker> weakWorker = worker_;
         pending.serial = nextSerial_++;
-        pending.future = worker_->run([path, version, onCreate, weakWorker]() {
-            std::shared_ptr<SqliteWorker> owner = weakWorker.lock();
-            if (!owner) throw std::logic_error("the database factory was destroyed during an open");
-            return std::make_shared<AppDatabase>(path, owner, openConnection(path, version, onCreate));
-        });
+        pending.future = startOpen(worker_, path, version, std::move(onCreate));
         opens_.insert(path, pending);
     }
 

@@ -201,7 +201,30 @@ QString formatDurationText(qint64 microseconds) {
         .arg(micros, 6, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// The form the store writes, "2026-05-02T09:05:00.000" (local, milliseconds), read without the
+// general pattern below: the store parses one per row.
+std::optional<LocalDateTime> parseStoredForm(const QString& text) {
+    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd.ddd";
+    if (text.size() != qsizetype(sizeof kShape - 1)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (kShape[i] == 'd' ? (c < u'0' || c > u'9') : c != QLatin1Char(kShape[i])) return std::nullopt;
+    }
+    auto number = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) value = value * 10 + (text[i].unicode() - u'0');
+        return value;
+    };
+    return LocalDateTime::local(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
+                                number(17, 2), number(20, 3), 0);
+}
+
+}  // namespace
+
 std::optional<LocalDateTime> LocalDateTime::parseIso(const QString& text) {
+    if (std::optional<LocalDateTime> stored = parseStoredForm(text)) return stored;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
         R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"

@@ -24,6 +24,9 @@ public:
 
     // Appends, or replaces the value of an existing key in place.
     void set(const QString& key, SqlValue value);
+    // Appends without looking for the key; for builders that know their keys are distinct.
+    void append(const QString& key, SqlValue value) { entries_.append({key, std::move(value)}); }
+    void reserve(qsizetype size) { entries_.reserve(size); }
     // nullptr when the key is absent.
     const SqlValue* find(const QString& key) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }

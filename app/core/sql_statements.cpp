@@ -1,5 +1,7 @@
 #include "sql_statements.h"
 
+#include <QSet>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -50,9 +52,17 @@ QList<Row> readAll(SQLite::Statement& statement) {
     QList<QString> names;
     names.reserve(columns);
     for (int i = 0; i < columns; ++i) names.append(QString::fromUtf8(statement.getColumnName(i)));
+    const bool duplicateNames = QSet<QString>(names.begin(), names.end()).size() != names.size();
     while (statement.executeStep()) {
         Row row;
-        for (int i = 0; i < columns; ++i) row.set(names[i], columnValue(statement.getColumn(i)));
+        row.reserve(columns);
+        // SQLite may repeat a column name (a join); set() keeps the first position, as a map would.
+        for (int i = 0; i < columns; ++i) {
+            if (duplicateNames)
+                row.set(names[i], columnValue(statement.getColumn(i)));
+            else
+                row.append(names[i], columnValue(statement.getColumn(i)));
+        }
         rows.append(std::move(row));
     }
     return rows;

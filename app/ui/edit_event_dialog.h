@@ -4,6 +4,11 @@
 // awaits its closing. `date` is the day for a new appointment; when `appointment` is given it is
 // edited and `date` is not used.
 //
+// The widget only draws its _EditEventDialogState and forwards the controls to it; the state
+// holds the values and runs the pickers and the save and delete flows. The frame is cream with
+// rounded corners whatever the theme, 400 high and 16 from the window's edges; its texts are 14
+// high whatever the app's font size. The selected repeat option takes the theme's primaryText.
+//
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
 #pragma once
 
@@ -14,16 +19,61 @@
 
 #include <optional>
 
+class _EditEventDialogState;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
 class EditEventDialog : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kWindowInset = 16;
+    static constexpr int kContentHeight = 400;
+
     EditEventDialog(LocalDateTime date, std::optional<Appointment> appointment, QWidget* parent = nullptr);
     ~EditEventDialog() override;
 
     const LocalDateTime& date() const { return date_; }
     const std::optional<Appointment>& appointment() const { return appointment_; }
+    _EditEventDialogState& state() const { return *state_; }
+
+    // As wide as the window minus the insets, 400 high.
+    QSize sizeHint() const override;
+
+public slots:
+    // A new colour scheme was published: redraw the repeat options in it.
+    void colorSchemeChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // One row of the repeat panel: the radio icon (filled in primaryText when selected, else an
+    // empty one in black at 54%) and the option's label. A press selects the code.
+    QWidget* _buildRadioOption(qint64 code);
+    void refresh();
+
     const LocalDateTime date_;
     const std::optional<Appointment> appointment_;
+    _EditEventDialogState* state_;
+
+    QPushButton* dateButton_;
+    QPushButton* timeButton_;
+    QLineEdit* earlyField_;
+    QPlainTextEdit* details_;
+    QScrollArea* repeatPanel_;
+    QWidget* repeatList_;
+    QVBoxLayout* repeatLayout_;
+    QToolButton* deleteButton_;
+    QToolButton* notificationButton_;
+    QToolButton* repeatButton_;
+    QToolButton* musicButton_;
+    QToolButton* bellButton_;
+    QToolButton* saveButton_;
+    bool shown_ = false;
 };

@@ -135,7 +135,11 @@ private:
 
     void relayout() {
         if (!dialog_) return;
-        const QSize room(std::max(0, width() - 2 * kHorizontalInset), std::max(0, height() - 2 * kVerticalInset));
+        // A dialog may ask for its own distance from the area's edges (property "modalInset").
+        const QVariant inset = dialog_->property("modalInset");
+        const int horizontal = inset.isValid() ? inset.toInt() : kHorizontalInset;
+        const int vertical = inset.isValid() ? inset.toInt() : kVerticalInset;
+        const QSize room(std::max(0, width() - 2 * horizontal), std::max(0, height() - 2 * vertical));
         QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
         if (dialog_->hasHeightForWidth()) size.setHeight(dialog_->heightForWidth(std::min(size.width(), room.width())));
         size = size.boundedTo(room).boundedTo(dialog_->maximumSize()).expandedTo(dialog_->minimumSize());

@@ -2,7 +2,8 @@
 //
 // showModalDialog lays a barrier over the whole app area (the nearest ColorSchemeProvider above
 // `page`, or else page's top-level widget), shades it, and shows `dialog` centred on it at its
-// size hint (limited to the area minus a margin). A press on the barrier outside the dialog, the
+// size hint (limited to the area minus a margin: 40 left and right, 24 top and bottom, or the
+// dialog's int property "modalInset" on every side). A press on the barrier outside the dialog, the
 // Escape key, closeModalDialog, the dialog closing or deleting itself: each closes it. The dialog
 // lies below the provider, so ColorSchemeProvider::of works inside it.
 //

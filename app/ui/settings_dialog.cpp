@@ -1,8 +1,188 @@
 #include "settings_dialog.h"
 
+#include "color_scheme_provider.h"
+#include "material_icons.h"
+#include "pressable_row.h"
+#include "settings_dialog_state.h"
+#include "uncaught_errors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kLinkBlue = 0xFF2196F3;
+constexpr int kLineSize = 16;
+constexpr int kOptionSize = 14;
+constexpr int kRadioSize = 20;
+constexpr ColorMode kModes[] = {ColorMode::pink, ColorMode::dark, ColorMode::professional};
+
+QString rgba(QRgb c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c));
+}
+
+QFont sized(int pixelSize) {
+    QFont f;
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+}  // namespace
+
 SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
-    : QWidget(parent), fontSize_(fontSize), onFontSizeChanged_(std::move(onFontSizeChanged)) {
+    : QWidget(parent), state_(new _SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
     setObjectName(QStringLiteral("SettingsDialog"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 12);
+    layout->setSpacing(8);
+
+    fontSizeLine_ = new QLabel(this);
+    fontSizeLine_->setObjectName(QStringLiteral("fontSizeLine"));
+    fontSizeLine_->setFont(sized(kLineSize));
+    fontSizeLine_->setTextFormat(Qt::RichText);
+    layout->addWidget(fontSizeLine_);
+
+    auto* sliderRow = new QHBoxLayout;
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("fontSizeSlider"));
+    slider_->setRange(0, _SettingsDialogState::kSliderDivisions);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(1);
+    slider_->setTracking(true);
+    slider_->setMinimumWidth(240);
+    slider_->setCursor(Qt::PointingHandCursor);
+    sliderValueLabel_ = new QLabel(this);
+    sliderValueLabel_->setObjectName(QStringLiteral("sliderValueLabel"));
+    sliderValueLabel_->setFont(sized(kOptionSize));
+    sliderValueLabel_->setAlignment(Qt::AlignCenter);
+    sliderValueLabel_->setFixedWidth(32);
+    sliderRow->addWidget(slider_, 1);
+    sliderRow->addWidget(sliderValueLabel_);
+    layout->addLayout(sliderRow);
+
+    themeHeading_ = new QLabel(QStringLiteral("Color Theme:"), this);
+    themeHeading_->setFont(sized(kLineSize));
+    layout->addWidget(themeHeading_);
+
+    for (int i = 0; i < 3; ++i) {
+        const ColorMode mode = kModes[i];
+        auto* row = new PressableRow([state = state_, mode] { state->selectColorMode(mode); }, this);
+        row->setObjectName(QStringLiteral("themeOption%1").arg(i));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 4, 4, 4);
+        rowLayout->setSpacing(12);
+        themeRadios_[i] = new QLabel(row);
+        themeRadios_[i]->setFont(material_icons::font(kRadioSize));
+        themeLabels_[i] = new QLabel(_SettingsDialogState::colorModeLabel(mode), row);
+        themeLabels_[i]->setFont(sized(kOptionSize));
+        rowLayout->addWidget(themeRadios_[i]);
+        rowLayout->addWidget(themeLabels_[i], 1);
+        themeRows_[i] = row;
+        layout->addWidget(row);
+    }
+
+    version_ = new QLabel(QStringLiteral("Version: ") + _SettingsDialogState::kVersion, this);
+    version_->setFont(sized(kLineSize));
+    layout->addSpacing(8);
+    layout->addWidget(version_);
+
+    auto* linkRow = new PressableRow([state = state_] { runDetached(state->openWebsite()); }, this);
+    linkRow->setObjectName(QStringLiteral("websiteLink"));
+    auto* linkLayout = new QHBoxLayout(linkRow);
+    linkLayout->setContentsMargins(0, 0, 0, 0);
+    link_ = new QLabel(_SettingsDialogState::websiteHost(), linkRow);
+    QFont linkFont = sized(kLineSize);
+    linkFont.setUnderline(true);
+    link_->setFont(linkFont);
+    link_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(kLinkBlue)));
+    link_->setToolTip(_SettingsDialogState::kWebsite);
+    linkLayout->addWidget(link_);
+    linkLayout->addStretch(1);
+    layout->addWidget(linkRow);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setFlat(true);
+    okButton_->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(okButton_);
+    layout->addLayout(actions);
+
+    connect(slider_, &QSlider::valueChanged, state_,
+            [state = state_](int position) { state->onSliderChanged(_SettingsDialogState::sliderValue(position)); });
+    connect(okButton_, &QPushButton::clicked, state_, &_SettingsDialogState::ok);
+    connect(state_, &_SettingsDialogState::changed, this, &SettingsDialog::refresh);
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
+
+void SettingsDialog::colorSchemeChanged() { refresh(); }
+
+void SettingsDialog::paintEvent(QPaintEvent*) {
+    if (!shown_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(ColorSchemeProvider::of(this).colorScheme->dialogBackground));
+    painter.drawRoundedRect(rect(), 8, 8);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        state_->takeColorModeOnce();
+        refresh();
+    }
+}
+
+void SettingsDialog::refresh() {
+    if (!shown_) return;  // colours and the pending theme come from the provider, found once placed
+    const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
+    const _SettingsDialogState& s = *state_;
+    const QString text = rgba(scheme.dialogText);
+    const QString number = _SettingsDialogState::fontSizeText(s.tempFontSize());
+
+    fontSizeLine_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    fontSizeLine_->setText(QStringLiteral("Font Size: <b>%1</b>").arg(number));
+
+    {
+        const QSignalBlocker block(slider_);
+        slider_->setValue(_SettingsDialogState::sliderPosition(s.tempFontSize()));
+    }
+    const QString active = rgba(scheme.primaryText);
+    const QString inactive = rgba(withAlpha(scheme.primaryText, 77));
+    slider_->setStyleSheet(QStringLiteral("QSlider { min-height: 28px; }"
+                                          "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                                          "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                                          "QSlider::add-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                                          "QSlider::handle:horizontal { background: %1; width: 20px; height: 20px;"
+                                          " margin: -8px 0; border-radius: 10px; }")
+                               .arg(active, inactive));
+    sliderValueLabel_->setText(number);
+    sliderValueLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+
+    themeHeading_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    for (int i = 0; i < 3; ++i) {
+        const bool selected = kModes[i] == s.tempColorMode();
+        themeRadios_[i]->setText(
+            material_icons::glyph(selected ? material_icons::radioButtonChecked : material_icons::radioButtonUnchecked));
+        themeRadios_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? active : text));
+        themeRadios_[i]->setProperty("selected", selected);
+        themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    }
+    version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-size: 14px;"
+                                            " font-weight: bold; background: transparent; }"
+                                            "QPushButton:hover { background: %2; border-radius: 4px; }")
+                                 .arg(active, rgba(withAlpha(scheme.primaryText, 25))));
+    update();
+}

@@ -3,14 +3,22 @@
 //
 // The home page shows it with showModalDialog(page, new SettingsDialog(fontSize, setter)) and does
 // not wait for it. `onFontSizeChanged` is the shell's font-size setter; it is called, not awaited,
-// on every slider change and on OK.
+// on every slider change and on OK. The dialog draws itself in the scheme in force (background
+// dialogBackground, texts dialogText, controls primaryText) and is rebuilt when a new scheme is
+// published; its own text sizes are fixed. The logic lives in _SettingsDialogState.
 //
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
 #pragma once
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
+
+class _SettingsDialogState;
+class QLabel;
+class QPushButton;
+class QSlider;
 
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -18,9 +26,30 @@ public:
     SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    double fontSize() const { return fontSize_; }
+    _SettingsDialogState& state() const { return *state_; }
+    QSize sizeHint() const override;
+
+public slots:
+    // A new colour scheme was published (also after a font-size change): redraw in it.
+    void colorSchemeChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    const double fontSize_;
-    const std::function<void(double)> onFontSizeChanged_;
+    void refresh();
+
+    _SettingsDialogState* state_;
+    QLabel* fontSizeLine_;
+    QSlider* slider_;
+    QLabel* sliderValueLabel_;
+    QLabel* themeHeading_;
+    std::array<QWidget*, 3> themeRows_{};
+    std::array<QLabel*, 3> themeRadios_{};
+    std::array<QLabel*, 3> themeLabels_{};
+    QLabel* version_;
+    QLabel* link_;
+    QPushButton* okButton_;
+    bool shown_ = false;
 };

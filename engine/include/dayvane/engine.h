@@ -58,6 +58,11 @@ typedef struct {
   const char** entrypoint_argv;      /* UTF-8; NULL when argc is 0 */
   int32_t setting_a;                 /* 0: engine default */
   int32_t setting_b;                 /* 0: engine default */
+  /* Appended fields: read only when struct_size covers them. The host's company and product
+   * names (UTF-8), handed to the app, which names its per-user settings folder after them. NULL
+   * or "" when the host has none (a Windows host reads them from its version block instead). */
+  const char* company_name;
+  const char* product_name;
 } DayvaneEngineProperties;
 
 /* Returns NULL when the app library cannot be found or lacks its entry points (the reason is

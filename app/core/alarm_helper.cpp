@@ -1,0 +1,245 @@
+#include "alarm_helper.h"
+
+#include "clock.h"
+#include "database_helper.h"
+#include "notification_service.h"
+#include "uncaught_errors.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const QString kAppName = QStringLiteral("Dayvane");
+const QString kShortcutPolicy = QStringLiteral("requireCreate");
+const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
+
+constexpr qint64 kMicrosecondsPerMillisecond = 1000;
+constexpr qint64 kMicrosecondsPerSecond = 1'000'000;
+constexpr qint64 kMicrosecondsPerMinute = 60'000'000;
+constexpr qint64 kMicrosecondsPerDay = 86'400'000'000;
+constexpr qint64 kCatchUpLookBackSeconds = 30 * 24 * 3600;
+constexpr int kCatchUpLimit = 200;
+constexpr int kCatchUpWeeks = 4;
+constexpr qint64 kArmingHorizonSeconds = 48 * 3600;
+constexpr int kArmingLimit = 50;
+constexpr int kArmingWeeks = 1;
+constexpr qint64 kMaxPastDays = 28;
+constexpr qint64 kTooSoonMilliseconds = 9'999;
+// QTimer takes an int of milliseconds (about 24.8 days); longer delays run as several legs.
+constexpr qint64 kLongestLegMs = std::numeric_limits<int>::max();
+
+void log(const QString& fragment) {
+    const QByteArray line = (kTag + fragment).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString idText(const std::optional<qint64>& id) { return id ? QString::number(*id) : QStringLiteral("null"); }
+
+LocalDateTime fireTimeOf(const Appointment& a) {
+    const LocalDateTime at = a.appointmentTime();
+    return a.early > 0 ? at.addMicroseconds(-a.early * kMicrosecondsPerMinute) : at;
+}
+
+NotificationService& service() {
+    NotificationService* installed = NotificationService::instance();
+    if (!installed) throw std::runtime_error("no desktop notification service is installed");
+    return *installed;
+}
+
+struct DeleteLater {
+    void operator()(QTimer* timer) const {
+        timer->stop();
+        timer->disconnect();
+        timer->deleteLater();  // may be called from inside the timer's own timeout
+    }
+};
+
+}  // namespace
+
+struct AlarmHelper::TimerEntry {
+    Appointment appointment;
+    QString title;
+    LocalDateTime fireTime;
+    qint64 delayMs = 0;
+    qint64 remainingMs = 0;  // still to wait after the running leg
+    std::unique_ptr<QTimer, DeleteLater> timer;
+};
+
+QString alarmTitle(TimeOfDay wann) {
+    const int h = wann.hour;
+    const int shown = h == 0 ? 12 : (h <= 12 ? h : h - 12);
+    const QString minute = QString::number(wann.minute).rightJustified(2, QLatin1Char('0'));
+    return QString::number(shown) + QLatin1Char(':') + minute + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
+AlarmHelper& AlarmHelper::instance() {
+    static AlarmHelper helper;
+    return helper;
+}
+
+AlarmHelper::TimerMap& AlarmHelper::_windowsTimers() {
+    // Never destroyed: timers end with the process, not with static destruction after the
+    // event loop is gone.
+    static TimerMap* timers = new TimerMap;
+    return *timers;
+}
+
+QCoro::Task<void> AlarmHelper::initNotifications() {
+    co_await service().setup(kAppName, kShortcutPolicy);
+}
+
+QCoro::Task<void> AlarmHelper::scheduleUpcomingAlarms() {
+    log(QStringLiteral(": Processing past repeats and scheduling alarms for next 2 days"));
+    co_await processPastRepeats();
+
+    const LocalDateTime now = Clock::now();
+    QList<Appointment> upcoming =
+        co_await DatabaseHelper::instance().getUpcomingAppointments(now, kArmingLimit, kArmingWeeks);
+    const LocalDateTime horizon = now.addSeconds(kArmingHorizonSeconds);
+    int counter = 0;
+    for (const Appointment& appointment : upcoming) {
+        if (appointment.appointmentTime() < horizon) {
+            co_await setAlarm(appointment);
+            ++counter;
+        }
+    }
+    log(QStringLiteral(": Found and scheduled ") + QString::number(counter) +
+        QStringLiteral(" alarms for the next 2 days"));
+}
+
+QCoro::Task<void> AlarmHelper::processPastRepeats() {
+    const LocalDateTime now = Clock::now();
+    QList<Appointment> window = co_await DatabaseHelper::instance().getUpcomingAppointments(
+        now.addSeconds(-kCatchUpLookBackSeconds), kCatchUpLimit, kCatchUpWeeks);
+    for (Appointment& appointment : window) {
+        if (appointment.appointmentTime() >= now) continue;
+        if (appointment.repeats <= 0) {
+            log(QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
+            if (appointment.done == 0) {
+                appointment.done = 1;
+                co_await DatabaseHelper::instance().updateAppointment(appointment);
+            }
+        } else {
+            log(QStringLiteral(": Auto-rescheduling past repeating appointment ") + idText(appointment.id));
+            co_await DatabaseHelper::instance().tryReschedule(appointment);
+        }
+    }
+}
+
+QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
+    if (!appointment.id) co_return;
+    const qint64 id = *appointment.id;
+    const LocalDateTime fireTime = fireTimeOf(appointment);
+    const qint64 delta = Clock::now().microsecondsTo(fireTime);
+
+    if (delta / kMicrosecondsPerDay < -kMaxPastDays) {
+        log(QStringLiteral(": Alarm was more than 28 days ago, ignoring ") + QString::number(id));
+        co_return;
+    }
+    const qint64 deltaMs = delta / kMicrosecondsPerMillisecond;
+    if (deltaMs >= 1 && deltaMs <= kTooSoonMilliseconds) {
+        log(QStringLiteral(": Not scheduling, too soon, ignoring ") + QString::number(id));
+        co_return;
+    }
+    if (delta < 0) {
+        log(QStringLiteral(": Alarm is in the past for ") + QString::number(id));
+        if (appointment.repeats > 0) {
+            log(QStringLiteral(": Triggering DB reschedule for past repeating appointment ") + QString::number(id));
+            co_await DatabaseHelper::instance().tryReschedule(appointment);
+        }
+        co_return;
+    }
+
+    log(QStringLiteral(": Scheduling alarm ") + QString::number(id) + QStringLiteral(" for ") +
+        fireTime.toDisplayString() + QStringLiteral(" with early offset ") + QString::number(appointment.early));
+    const QString title = alarmTitle(appointment.wann);
+
+    const qint64 delay = Clock::now().microsecondsTo(fireTime);
+    // Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
+    // rounded up, so that a reminder never fires before its time.
+    const qint64 delayMs =
+        delay < kMicrosecondsPerMillisecond ? 0 : (delay + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
+
+    TimerMap& timers = _windowsTimers();
+    timers.erase(id);  // stops the old timer, if any
+    auto entry = std::make_shared<TimerEntry>();
+    entry->appointment = std::move(appointment);
+    entry->title = title;
+    entry->fireTime = fireTime;
+    entry->delayMs = delayMs;
+    entry->remainingMs = delayMs;
+    timers[id] = entry;
+    _startTimer(entry);
+
+    log(QStringLiteral(": Windows timer scheduled for ") + QString::number(id) + QStringLiteral(" in ") +
+        QString::number(delay / kMicrosecondsPerSecond) + QStringLiteral("s"));
+}
+
+void AlarmHelper::_startTimer(const std::shared_ptr<TimerEntry>& entry) {
+    entry->timer.reset(new QTimer);
+    QTimer* timer = entry->timer.get();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    const std::weak_ptr<TimerEntry> weak = entry;
+    QObject::connect(timer, &QTimer::timeout, timer, [weak] {
+        std::shared_ptr<TimerEntry> fired = weak.lock();
+        if (!fired) return;
+        if (fired->remainingMs > 0) {
+            fired->timer->start(int(std::min(fired->remainingMs, kLongestLegMs)));
+            fired->remainingMs -= std::min(fired->remainingMs, kLongestLegMs);
+            return;
+        }
+        runDetached(_notify(fired));
+    });
+    const qint64 leg = std::min(entry->remainingMs, kLongestLegMs);
+    entry->remainingMs -= leg;
+    timer->start(int(leg));
+}
+
+QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
+    const qint64 id = *entry->appointment.id;
+    NotificationRequest request;
+    request.identifier = QString::number(id);
+    request.title = entry->title;
+    request.body = entry->appointment.text;
+    request.appName = kAppName;
+    co_await service().show(request);
+
+    // The map keeps this entry only if nobody re-armed or cancelled the id while the
+    // notification was being handed over; a newer timer under the same id stays armed.
+    TimerMap& timers = _windowsTimers();
+    auto it = timers.find(id);
+    if (it != timers.end() && it->second == entry) timers.erase(it);
+    log(QStringLiteral(": Windows notification shown for ") + QString::number(id));
+}
+
+QCoro::Task<void> AlarmHelper::cancelAlarm(qint64 id) {
+    log(QStringLiteral(": Cancelling alarm ") + QString::number(id));
+    _windowsTimers().erase(id);
+    co_return;
+}
+
+std::optional<AlarmHelper::PendingAlarm> AlarmHelper::pendingAlarm(qint64 id) const {
+    const TimerMap& timers = _windowsTimers();
+    auto it = timers.find(id);
+    if (it == timers.end()) return std::nullopt;
+    const TimerEntry& entry = *it->second;
+    return PendingAlarm{entry.appointment, entry.title, entry.fireTime, entry.delayMs,
+                        entry.timer && (entry.timer->isActive() || entry.remainingMs > 0)};
+}
+
+QList<qint64> AlarmHelper::pendingIds() const {
+    QList<qint64> ids;
+    for (const auto& [id, entry] : _windowsTimers()) ids.append(id);
+    return ids;
+}
+
+QCoro::Task<void> startReminders() {
+    co_await AlarmHelper::initNotifications();
+    co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+}

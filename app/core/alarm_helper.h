@@ -1,0 +1,82 @@
+// The reminder scheduler: one-shot timers that raise a desktop notification at an appointment's
+// time minus its early offset, and the start-up catch-up of appointments whose time has passed.
+//
+// Owner: the process. instance() is made on first use; the timer map (_windowsTimers) lives until
+// the process ends, and no timer outlives it.
+// Thread: the UI thread only. Every operation runs on the UI event loop, and so do the timers
+// (Qt::PreciseTimer, single shot). All "now" readings come from Clock::now().
+// Failure: store errors (DatabaseHelper) reach the caller of the pass or of setAlarm. A failing
+// notification ends that timer's handler: the error goes to reportUncaughtError and the entry stays
+// in the map until it is cancelled or replaced. initNotifications() raises when no notification
+// service is installed; a service that answers set-up with false is not an error here (its later
+// shows fail as above).
+// Diagnostics: lines starting "quenmoor.dayvane.alarmhelper: " on standard output, each flushed.
+#pragma once
+
+#include "appointment.h"
+#include "local_date_time.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class AlarmHelper {
+public:
+    static AlarmHelper& instance();
+
+    // Sets up the notification service (app name "Dayvane", shortcut policy "requireCreate").
+    // Must complete before any reminder can fire.
+    static QCoro::Task<void> initNotifications();
+
+    // The start-up pass: processPastRepeats(), then setAlarm() for each of the first 50
+    // appointments of the 7 days from today's midnight whose appointment time is before now + 48 h.
+    QCoro::Task<void> scheduleUpcomingAlarms();
+
+    // Catch-up over the 28 days from midnight 30 days ago: a past one-off appointment is marked
+    // done, a past repeating one is moved on by one occurrence (DatabaseHelper::tryReschedule).
+    QCoro::Task<void> processPastRepeats();
+
+    // Arms (or re-arms) the reminder of one stored appointment. Fire time = appointment time minus
+    // `early` minutes when early > 0. More than 28 whole days past: ignored. 1 ms to 9,999 ms
+    // ahead: ignored. Otherwise past: a repeating appointment is moved to its next occurrence (no
+    // timer). Otherwise armed; a fire time less than 1 ms ahead fires at the next turn of the loop.
+    // An appointment without an id is skipped silently.
+    QCoro::Task<void> setAlarm(Appointment appointment);
+
+    // Drops the reminder of one appointment; an id without a timer only writes the log line.
+    QCoro::Task<void> cancelAlarm(qint64 id);
+
+    // What the map holds for one id (for diagnostics and tests).
+    struct PendingAlarm {
+        Appointment appointment;  // as passed to setAlarm
+        QString title;            // "h:mm AM/PM" of wann
+        LocalDateTime fireTime;
+        qint64 delayMs = 0;       // the whole delay the timer was started with
+        bool waiting = false;     // false once the timer has fired (the entry stays while the
+                                  // notification is being handed over, or after that failed)
+    };
+    std::optional<PendingAlarm> pendingAlarm(qint64 id) const;
+    QList<qint64> pendingIds() const;
+
+private:
+    AlarmHelper() = default;
+
+    struct TimerEntry;
+    using TimerMap = std::map<qint64, std::shared_ptr<TimerEntry>>;
+    static TimerMap& _windowsTimers();
+    static void _startTimer(const std::shared_ptr<TimerEntry>& entry);
+    static QCoro::Task<void> _notify(std::shared_ptr<TimerEntry> entry);
+};
+
+// The reminder's title for a time of day: "12:05 AM" for 0:05, "12:00 PM" for 12:00, "1:07 PM"
+// for 13:07.
+QString alarmTitle(TimeOfDay wann);
+
+// The app entry sequence's reminder steps, in order: await initNotifications(), then await
+// scheduleUpcomingAlarms() on the instance. Errors reach the caller; nothing after a failing step
+// runs.
+QCoro::Task<void> startReminders();

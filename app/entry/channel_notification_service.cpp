@@ -1,0 +1,27 @@
+#include "channel_notification_service.h"
+
+ChannelNotificationService::ChannelNotificationService(const DayvaneAppBinding* binding)
+    : channel_(binding, kChannel) {}
+
+QCoro::Task<bool> ChannelNotificationService::setup(QString appName, QString shortcutPolicy) {
+    nlohmann::json arguments = nlohmann::json::object();
+    arguments["appName"] = appName.toStdString();
+    arguments["shortcutPolicy"] = shortcutPolicy.toStdString();
+    nlohmann::json result = co_await channel_.invoke("setup", std::move(arguments));
+    co_return result.is_boolean() && result.get<bool>();
+}
+
+QCoro::Task<void> ChannelNotificationService::show(NotificationRequest request) {
+    nlohmann::json actions = nlohmann::json::array();
+    for (const QString& action : request.actions) actions.push_back(action.toStdString());
+    // Built field by field: GCC 12 mis-compiles braced JSON initialisers inside coroutines.
+    nlohmann::json arguments = nlohmann::json::object();
+    arguments["identifier"] = request.identifier.toStdString();
+    arguments["title"] = request.title.toStdString();
+    arguments["subtitle"] = request.subtitle.toStdString();
+    arguments["body"] = request.body.toStdString();
+    arguments["silent"] = request.silent;
+    arguments["actions"] = std::move(actions);
+    arguments["appName"] = request.appName.toStdString();
+    co_await channel_.invoke("show", std::move(arguments));
+}

@@ -1,0 +1,14 @@
+#include "channel_url_launcher.h"
+
+ChannelUrlLauncher::ChannelUrlLauncher(const DayvaneAppBinding* binding) : channel_(binding, kChannel) {}
+
+QCoro::Task<bool> ChannelUrlLauncher::canLaunch(QString url) { return ask("canLaunch", std::move(url)); }
+
+QCoro::Task<bool> ChannelUrlLauncher::launch(QString url) { return ask("launch", std::move(url)); }
+
+QCoro::Task<bool> ChannelUrlLauncher::ask(const char* method, QString url) {
+    nlohmann::json arguments = nlohmann::json::object();
+    arguments["url"] = url.toStdString();
+    nlohmann::json result = co_await channel_.invoke(method, std::move(arguments));
+    co_return result.is_boolean() && result.get<bool>();
+}

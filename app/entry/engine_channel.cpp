@@ -1,0 +1,48 @@
+#include "engine_channel.h"
+
+#include <coroutine>
+#include <memory>
+
+namespace {
+
+struct PendingReply {
+    bool done = false;
+    bool success = false;
+    std::string payload;
+    std::coroutine_handle<> waiter;
+};
+
+// Suspends until the engine delivers the reply; the engine never calls back from inside
+// send_message, so the waiter is always set by then.
+struct ReplyAwaiter {
+    std::shared_ptr<PendingReply> state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+    std::shared_ptr<PendingReply> await_resume() const noexcept { return state; }
+};
+
+void onReply(void* userData, int success, const char* payload) {
+    std::unique_ptr<std::shared_ptr<PendingReply>> holder(static_cast<std::shared_ptr<PendingReply>*>(userData));
+    std::shared_ptr<PendingReply> state = *holder;
+    state->done = true;
+    state->success = success != 0;
+    state->payload = payload ? payload : "";
+    if (state->waiter) std::exchange(state->waiter, nullptr).resume();
+}
+
+}  // namespace
+
+EngineChannel::EngineChannel(const DayvaneAppBinding* binding, std::string name)
+    : binding_(binding), name_(std::move(name)) {}
+
+QCoro::Task<nlohmann::json> EngineChannel::invoke(std::string method, nlohmann::json arguments) const {
+    auto state = std::make_shared<PendingReply>();
+    const std::string argumentsText = arguments.dump();
+    binding_->send_message(binding_->engine, name_.c_str(), method.c_str(), argumentsText.c_str(), onReply,
+                           new std::shared_ptr<PendingReply>(state));
+    std::shared_ptr<PendingReply> reply = co_await ReplyAwaiter{state};
+    if (!reply->success) {
+        throw ChannelError(name_ + " " + method + ": " + reply->payload);
+    }
+    co_return nlohmann::json::parse(reply->payload.empty() ? std::string("null") : reply->payload);
+}

@@ -1,0 +1,29 @@
+// The app's entry sequence, run once by the entry point on the UI thread:
+//   1. binding initialisation (the notification client over the engine's channel),
+//   2. SQLite warm-up, 3. the database factory,
+//   4. AlarmHelper::initNotifications, 5. AlarmHelper::instance().scheduleUpcomingAlarms(),
+//   6. the root view handed to the engine.
+// Each step starts when the one before has finished.
+//
+// Failure: runEntrySequence raises the first step's error; no later step runs and no root is
+// handed over. startApp turns such an error into one line on standard error, a message box
+// naming the problem, and exit code 1, instead of leaving an invisible process behind.
+#pragma once
+
+#include "dayvane/app_binding.h"
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding);
+
+// Makes the root view of step 6.
+QWidget* makeRootView();
+
+// Runs the sequence; `onFailure` receives the error's one-line description.
+QCoro::Task<void> startApp(const DayvaneAppBinding* binding, std::function<void(const QString&)> onFailure);
+
+// The failure path of the running program: message box, then exit code 1.
+void showStartFailureAndExit(const QString& description);

@@ -1,0 +1,104 @@
+#include "date_picker_dialog.h"
+
+#include "modal_dialog.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QRgb kSurface = 0xFFFFFFFF;
+}  // namespace
+
+QCoro::Task<std::optional<QDate>> DatePickerDialog::pick(QWidget* over, QDate initial, QDate first, QDate last) {
+    if (!over) co_return std::nullopt;
+    auto result = std::make_shared<std::optional<QDate>>();
+    co_await showModalDialog(over, new DatePickerDialog(initial, first, last, result));
+    co_return *result;
+}
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
+                                   std::shared_ptr<std::optional<QDate>> result, QWidget* parent)
+    : QWidget(parent), calendar_(new QCalendarWidget(this)), header_(new QLabel(this)), result_(std::move(result)) {
+    setObjectName(QStringLiteral("DatePickerDialog"));
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 8);
+
+    auto* title = new QLabel(QStringLiteral("Select date"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(14);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    QFont headerFont = header_->font();
+    headerFont.setPixelSize(28);
+    header_->setFont(headerFont);
+    header_->setStyleSheet(QStringLiteral("color: #1A237E;"));
+    layout->addWidget(header_);
+
+    calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    calendar_->setFirstDayOfWeek(Qt::Sunday);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setDateRange(first, last);
+    calendar_->setSelectedDate(initial);
+    layout->addWidget(calendar_, 1);
+    connect(calendar_, &QCalendarWidget::selectionChanged, this, &DatePickerDialog::refreshHeader);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    cancel->setObjectName(QStringLiteral("datePickerCancel"));
+    ok->setObjectName(QStringLiteral("datePickerOk"));
+    for (QPushButton* b : {cancel, ok}) {
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-size: 14px; }"));
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, [this] { closeModalDialog(this); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        *result_ = calendar_->selectedDate();
+        closeModalDialog(this);
+    });
+    // A double click on a day picks it at once.
+    connect(calendar_, &QCalendarWidget::activated, this, [this](QDate date) {
+        *result_ = date;
+        closeModalDialog(this);
+    });
+    refreshHeader();
+    setMinimumSize(320, 360);
+}
+
+void DatePickerDialog::refreshHeader() {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    header_->setText(us.toString(calendar_->selectedDate(), QStringLiteral("ddd, MMM d")));
+}
+
+void DatePickerDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kSurface));
+    painter.drawRoundedRect(rect(), 8, 8);
+}
+
+void DatePickerDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* ok = findChild<QPushButton*>(QStringLiteral("datePickerOk"))) ok->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

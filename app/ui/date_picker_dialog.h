@@ -1,0 +1,39 @@
+// The modal date picker of the event editor: a month calendar with Cancel and OK.
+//
+// Thread: the UI thread. Ownership: shown through showModalDialog, which owns and deletes it.
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QCalendarWidget;
+
+class DatePickerDialog : public QWidget {
+    Q_OBJECT
+public:
+    // Shows a picker over `over` starting at `initial` (kept within first..last); completes with
+    // the picked day, or nullopt when cancelled or closed by a press outside. Without `over`
+    // nothing is shown and the result is nullopt.
+    static QCoro::Task<std::optional<QDate>> pick(QWidget* over, QDate initial, QDate first, QDate last);
+
+    DatePickerDialog(QDate initial, QDate first, QDate last, std::shared_ptr<std::optional<QDate>> result,
+                     QWidget* parent = nullptr);
+
+    QCalendarWidget* calendar() const { return calendar_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Return or Enter presses OK.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refreshHeader();
+
+    QCalendarWidget* calendar_;
+    class QLabel* header_;
+    std::shared_ptr<std::optional<QDate>> result_;
+};

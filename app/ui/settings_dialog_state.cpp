@@ -1,0 +1,80 @@
+#include "settings_dialog_state.h"
+
+#include "color_scheme_provider.h"
+#include "modal_dialog.h"
+#include "url_launcher.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+_SettingsDialogState::_SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged,
+                                           QWidget* dialog)
+    : QObject(dialog), dialog_(dialog), onFontSizeChanged_(std::move(onFontSizeChanged)), _tempFontSize(fontSize) {}
+
+void _SettingsDialogState::takeColorModeOnce() {
+    if (colorModeTaken_ || !dialog_) return;
+    _tempColorMode = ColorSchemeProvider::of(dialog_).colorMode;
+    colorModeTaken_ = true;
+}
+
+void _SettingsDialogState::onSliderChanged(double value) {
+    _tempFontSize = value;
+    emit changed();
+    if (onFontSizeChanged_) onFontSizeChanged_(value);
+}
+
+void _SettingsDialogState::selectColorMode(ColorMode mode) {
+    _tempColorMode = mode;
+    emit changed();
+}
+
+void _SettingsDialogState::ok() {
+    // Keep what is needed: the setters may rebuild the app, and this state with it.
+    const QPointer<QWidget> dialog = dialog_;
+    const double size = _tempFontSize;
+    const ColorMode mode = _tempColorMode;
+    const std::function<void(double)> setFontSize = onFontSizeChanged_;
+    if (setFontSize) setFontSize(size);
+    if (dialog) {
+        const ColorSchemeProvider::Data& provider = ColorSchemeProvider::of(dialog);
+        if (mode != provider.colorMode && provider.onColorModeChanged) {
+            const std::function<void(ColorMode)> setColorMode = provider.onColorModeChanged;
+            setColorMode(mode);
+        }
+    }
+    if (dialog) closeModalDialog(dialog);
+}
+
+QCoro::Task<void> _SettingsDialogState::openWebsite() {
+    const QUrl url(kWebsite);
+    UrlLauncher* launcher = UrlLauncher::instance();
+    if (!url.isValid() || !launcher) co_return;
+    const QString address = url.toString();
+    if (!co_await launcher->canLaunch(address)) co_return;
+    co_await launcher->launch(address);
+}
+
+QString _SettingsDialogState::fontSizeText(double size) {
+    return QString::number(static_cast<long long>(std::trunc(size)));
+}
+
+int _SettingsDialogState::sliderPosition(double size) {
+    const double step = (kMaxFontSize - kMinFontSize) / kSliderDivisions;
+    const long position = std::lround((size - kMinFontSize) / step);
+    return static_cast<int>(std::clamp<long>(position, 0, kSliderDivisions));
+}
+
+double _SettingsDialogState::sliderValue(int position) {
+    const double step = (kMaxFontSize - kMinFontSize) / kSliderDivisions;
+    return kMinFontSize + step * position;
+}
+
+QString _SettingsDialogState::colorModeLabel(ColorMode mode) {
+    const int index = static_cast<int>(mode);
+    if (index > 1) return QStringLiteral("💼 Professional");
+    if (index > 0) return QStringLiteral("🌙 Dark");
+    return QStringLiteral("🌸 Pink (Default)");
+}
+
+QString _SettingsDialogState::websiteHost() { return QUrl(kWebsite).host(); }

@@ -1,0 +1,71 @@
+// The state of one open settings dialog and what its controls do.
+//
+// The font size is applied and stored at once on every slider step (through the shell's setter,
+// not awaited); the theme choice stays pending until OK, and only a theme that differs from the
+// one in force is applied. The pending theme is taken from the colour scheme provider once, when
+// the dialog first finds its place below it; later rebuilds leave the user's choice alone.
+//
+// Thread: the UI thread. Failure: the setters report their own failures; the website link ends
+// quietly when the launcher says no, and a launcher error goes to reportUncaughtError (the caller
+// runs it detached), never to the user.
+#pragma once
+
+#include "color_schemes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class _SettingsDialogState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kMinFontSize = 10.0;
+    static constexpr double kMaxFontSize = 28.0;
+    static constexpr int kSliderDivisions = 9;
+    static inline const QString kVersion = QStringLiteral("20260502");
+    static inline const QString kWebsite = QStringLiteral("https://quenmoor.com");
+
+    // `dialog`: the widget below the colour scheme provider (the theme is read through it) that
+    // OK closes.
+    _SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* dialog);
+
+    double tempFontSize() const { return _tempFontSize; }
+    ColorMode tempColorMode() const { return _tempColorMode; }
+    bool colorModeTaken() const { return colorModeTaken_; }
+
+    // Takes _tempColorMode from the provider the first time only.
+    void takeColorModeOnce();
+
+    // A slider value: shown at once and handed to the shell's setter at once.
+    void onSliderChanged(double value);
+    // A theme option: pending until OK.
+    void selectColorMode(ColorMode mode);
+    // OK: the font size again, the theme when it differs from the one in force, then close.
+    void ok();
+    // The website link: asks the URL launcher whether it can open the address, then opens it.
+    QCoro::Task<void> openWebsite();
+
+    // "18" for 18.0 and for 17.9: the whole-number part.
+    static QString fontSizeText(double size);
+    // The slider position (0..9) nearest to `size`, within range.
+    static int sliderPosition(double size);
+    static double sliderValue(int position);
+    // The label of a theme option, by index: above 1 professional, above 0 dark, else pink.
+    static QString colorModeLabel(ColorMode mode);
+    // "quenmoor.com"
+    static QString websiteHost();
+
+signals:
+    void changed();
+
+private:
+    QPointer<QWidget> dialog_;
+    const std::function<void(double)> onFontSizeChanged_;
+    double _tempFontSize;
+    ColorMode _tempColorMode = ColorMode::pink;
+    bool colorModeTaken_ = false;
+};

@@ -1,0 +1,46 @@
+// Whether the desktop prefers dark window decorations.
+//
+// Read from the GTK_THEME environment variable when it is set (a theme name ending in ":dark" or
+// "-dark"), otherwise from the desktop's settings portal (GNOME's color-scheme 'prefer-dark', a
+// gtk-theme ending in "-dark", or the freedesktop appearance color-scheme), which is asked
+// asynchronously and watched for changes.
+//
+// Thread: the UI thread. Failure: when nothing can be read (no portal, no session bus),
+// prefersDark() stays nullopt and changed() is never emitted.
+#pragma once
+
+#include <QDBusVariant>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class DesktopThemePreference : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopThemePreference(QObject* parent = nullptr);
+
+    // true: dark, false: light, nullopt: unknown.
+    std::optional<bool> prefersDark() const;
+
+    // The rule over the values read (each nullopt when unread).
+    static std::optional<bool> Decide(const std::optional<QString>& gnomeColorScheme,
+                                      const std::optional<QString>& gtkTheme,
+                                      const std::optional<uint>& appearanceColorScheme);
+    static bool IsDarkThemeName(const QString& themeName);
+
+signals:
+    void changed();
+
+private slots:
+    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    void readFromPortal(const QString& group, const QString& key);
+    void store(const QString& group, const QString& key, const QVariant& value);
+
+    bool fromEnvironment_ = false;
+    std::optional<QString> gnomeColorScheme_;
+    std::optional<QString> gtkTheme_;
+    std::optional<uint> appearanceColorScheme_;
+};

@@ -1,0 +1,5 @@
+// The names the host is published under; the app names its per-user settings folder after them.
+#pragma once
+
+inline constexpr const char* kCompanyName = "com.quenmoor";
+inline constexpr const char* kProductName = "dayvane";

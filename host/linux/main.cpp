@@ -1,0 +1,32 @@
+// The dayvane program: collects its arguments, opens the engine's window and runs the event loop
+// until the window is closed.
+#include "command_line.h"
+#include "engine_host_window.h"
+#include "engine_project.h"
+#include "host_names.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // Diagnostics (the placement lines, the app's log) appear line by line even in a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // Before QApplication, which removes the arguments it understands from argv.
+    std::vector<std::string> arguments = CollectArguments(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kProductName));
+    QApplication::setOrganizationDomain(QString::fromUtf8(kCompanyName));
+    QApplication::setDesktopFileName(QStringLiteral("dayvane"));
+
+    EngineProject project = MakeEngineProject(u"data");
+    project.entrypointArguments = std::move(arguments);
+
+    EngineHostWindow window(project);
+    window.SetHostNames(kCompanyName, kProductName);
+    if (!window.Open(QStringLiteral("dayvane"), QPoint(200, 200), QSize(455, 768))) return 1;
+    window.SetQuitWhenClosed(true);
+    return application.exec();
+}

@@ -1,0 +1,80 @@
+// The host's top-level window on Linux: a thin owner of one Qt top-level widget (an X11 window),
+// the counterpart of the Windows host's Win32Window with the same operations.
+//
+// It opens at the stored placement (exactly, in physical pixels) or at a default scaled by the
+// monitor's scale factor, stays hidden until Reveal, follows the desktop's dark preference in the
+// title bar, keeps one child (the engine's view) filling the client area and focused on
+// activation, and saves its placement once moves and resizes have settled (X11 reports no end of
+// a move: 0.5 s without another one) and when the native window is destroyed.
+//
+// Subclasses hook in through HandleMessage (every event of the top-level widget; return true to
+// consume it), OnOpened (the last step of Open; its result is Open's) and OnClosing (the first
+// step of Close).
+//
+// Owner: the entry point (stack object). Thread: the UI thread, with a QApplication.
+#pragma once
+
+#include "window_placement.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class DesktopThemePreference;
+class QEvent;
+
+class QtTopLevelWindow {
+public:
+    // The default seams: the per-user placement file and Qt's screens.
+    QtTopLevelWindow();
+    QtTopLevelWindow(std::unique_ptr<PlacementStore> store, std::unique_ptr<MonitorList> monitors);
+    virtual ~QtTopLevelWindow();
+
+    QtTopLevelWindow(const QtTopLevelWindow&) = delete;
+    QtTopLevelWindow& operator=(const QtTopLevelWindow&) = delete;
+
+    // Origin and size in logical units. Returns false when the native window cannot be made or
+    // OnOpened fails; the window then stays hidden.
+    bool Open(const QString& title, QPoint origin, QSize size);
+    void Reveal();
+    void SetQuitWhenClosed(bool quitWhenClosed);
+    // Makes `content` the one child, filling the client area and focused.
+    void EmbedContent(QWidget* content);
+    // The client area in the widget's own units (device-independent pixels).
+    QRect ClientRect() const;
+    // Destroys the native window (saving the placement first); later calls only run OnClosing.
+    void Close();
+
+    QWidget* NativeWindow() const { return window_; }
+
+protected:
+    virtual bool HandleMessage(QEvent* event);
+    virtual bool OnOpened();
+    virtual void OnClosing();
+
+private:
+    class Frame;
+    friend class Frame;
+
+    void ApplyTitleBarTheme();
+    void SaveCurrentPlacement();
+    void PlacementSettled();
+    void DestroyedByUser();
+
+    std::unique_ptr<PlacementStore> store_;
+    std::unique_ptr<MonitorList> monitors_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> dying_;
+    QPointer<QWidget> content_;
+    QPointer<DesktopThemePreference> theme_;
+    QTimer settle_;
+    std::optional<QRect> target_;     // physical rectangle asked for at Open
+    std::optional<QRect> lastKnown_;  // last rectangle saved or asked for
+    bool quitWhenClosed_ = false;
+    bool revealed_ = false;
+};

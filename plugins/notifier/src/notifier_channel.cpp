@@ -1,0 +1,66 @@
+#include "notifier_channel.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+QString TextField(const nlohmann::json& arguments, const char* name) {
+    if (!arguments.contains(name) || arguments[name].is_null()) return {};
+    if (!arguments[name].is_string()) throw std::invalid_argument(std::string("\"") + name + "\" must be a text");
+    return QString::fromStdString(arguments[name].get<std::string>());
+}
+
+}  // namespace
+
+NotificationRequest NotifierChannel::ParseShowRequest(const nlohmann::json& arguments) {
+    if (!arguments.is_object()) throw std::invalid_argument("show needs an object");
+    NotificationRequest request;
+    request.identifier = TextField(arguments, "identifier");
+    request.title = TextField(arguments, "title");
+    request.subtitle = TextField(arguments, "subtitle");
+    request.body = TextField(arguments, "body");
+    request.appName = TextField(arguments, "appName");
+    if (arguments.contains("silent") && !arguments["silent"].is_null()) {
+        if (!arguments["silent"].is_boolean()) throw std::invalid_argument("\"silent\" must be a flag");
+        request.silent = arguments["silent"].get<bool>();
+    }
+    if (arguments.contains("actions") && !arguments["actions"].is_null()) {
+        if (!arguments["actions"].is_array()) throw std::invalid_argument("\"actions\" must be a list");
+        for (const auto& action : arguments["actions"]) {
+            if (!action.is_string()) throw std::invalid_argument("\"actions\" must hold texts");
+            request.actions << QString::fromStdString(action.get<std::string>());
+        }
+    }
+    return request;
+}
+
+void NotifierChannel::Handle(std::string method, std::string argumentsJson, Reply reply) {
+    // A started task that nobody awaits runs to its end and frees itself.
+    Run(std::move(method), std::move(argumentsJson), std::move(reply));
+}
+
+QCoro::Task<void> NotifierChannel::Run(std::string method, std::string argumentsJson, Reply reply) {
+    std::string error;
+    try {
+        const nlohmann::json arguments = nlohmann::json::parse(argumentsJson.empty() ? std::string("null") : argumentsJson);
+        if (method == "setup") {
+            if (!arguments.is_object()) throw std::invalid_argument("setup needs an object");
+            const QString appName = TextField(arguments, "appName");
+            const QString shortcutPolicy = TextField(arguments, "shortcutPolicy");
+            const bool ready = co_await notifier_.setup(appName, shortcutPolicy);
+            reply(true, ready ? "true" : "false");
+            co_return;
+        }
+        if (method == "show") {
+            NotificationRequest request = ParseShowRequest(arguments);
+            co_await notifier_.show(std::move(request));
+            reply(true, "null");
+            co_return;
+        }
+        error = "unknown method " + method;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    reply(false, error);
+}

@@ -1,0 +1,33 @@
+// The notifier plugin's channel ("dayvane/notifier") over the freedesktop.org notification client:
+//   "setup" {"appName","shortcutPolicy"} -> bool
+//   "show"  {"identifier","title","subtitle","body","silent","actions","appName"} -> null
+//
+// Owner: the plugin (one per process). Thread: the UI thread; replies come later from its event
+// loop. Failure: an unknown method, arguments that are not an object of the right fields, or a
+// show() the client refuses are answered with an error text; nothing is thrown.
+#pragma once
+
+#include "freedesktop_notifier.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
+class NotifierChannel {
+public:
+    using Reply = std::function<void(bool success, const std::string& payload)>;
+
+    explicit NotifierChannel(FreedesktopNotifier& notifier) : notifier_(notifier) {}
+
+    // Answers through `reply` exactly once.
+    void Handle(std::string method, std::string argumentsJson, Reply reply);
+
+    // The request of a "show" message. Throws std::invalid_argument for fields of the wrong type.
+    static NotificationRequest ParseShowRequest(const nlohmann::json& arguments);
+
+private:
+    QCoro::Task<void> Run(std::string method, std::string argumentsJson, Reply reply);
+
+    FreedesktopNotifier& notifier_;
+};

@@ -1,0 +1,425 @@
+// The reminder scheduler over a real SQLite store, with a fake clock and a fake notification
+// service: the outcomes of setAlarm, the timers, the catch-up and the start-up pass.
+#include "alarm_helper.h"
+
+#include "await.h"
+#include "capture_stdout.h"
+#include "clock.h"
+#include "database_helper.h"
+#include "fake_notification_service.h"
+#include "fresh_store.h"
+#include "store_test_util.h"
+#include "uncaught_errors.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
+constexpr qint64 kSecond = 1'000'000;
+constexpr qint64 kHour = 3600 * kSecond;
+constexpr qint64 kDay = 24 * kHour;
+
+class AlarmHelperTest : public ::testing::Test {
+protected:
+    AlarmHelperTest() : clock_(LocalDateTime::local(2026, 5, 4, 10, 0)), scoped_(&clock_) {}
+
+    ~AlarmHelperTest() override {
+        // Timers are process-wide; leave none behind for the next test.
+        test::StdoutCapture quiet;
+        for (qint64 id : alarms().pendingIds()) test::awaitTask(alarms().cancelAlarm(id));
+        setUncaughtErrorHandler({});
+    }
+
+    static AlarmHelper& alarms() { return AlarmHelper::instance(); }
+
+    // Stores `a` and gives it its new id.
+    Appointment stored(Appointment a) {
+        a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+        return a;
+    }
+
+    Appointment storedAt(LocalDateTime day, int hour, int minute, const QString& text, qint64 repeats = 0,
+                         qint64 early = 0) {
+        Appointment a = test::appointmentAt(day.startOfDay(), hour, minute, text, repeats);
+        a.early = early;
+        return stored(a);
+    }
+
+    // Runs `action` and returns the scheduler's lines it wrote (the store's are left out).
+    static QStringList alarmLines(const std::function<void()>& action) {
+        QStringList lines;
+        {
+            test::StdoutCapture capture;
+            action();
+            lines = capture.lines();
+        }
+        QStringList ours;
+        for (const QString& line : lines)
+            if (line.startsWith(kTag)) ours.append(line);
+        return ours;
+    }
+
+    static QString line(const QString& fragment) { return kTag + fragment; }
+
+    std::optional<Appointment> rowWithId(qint64 id) {
+        for (const Row& row : test::allAppointmentRows()) {
+            Appointment a = Appointment::fromMap(row);
+            if (a.id == id) return a;
+        }
+        return std::nullopt;
+    }
+
+    FakeClock clock_;
+    ScopedClock scoped_;
+    test::FreshStore store_;
+    test::FakeNotificationService service_;
+};
+
+// --- setAlarm: the four outcomes ------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, SetAlarmOutcomeDependsOnHowFarTheFireTimeIs) {
+    struct Case {
+        const char* name;
+        qint64 fireMinusNow;  // microseconds
+        qint64 repeats;
+        QStringList fragments;    // %1 = id
+        std::optional<qint64> delayMs;  // armed with this delay, or no timer
+        bool rescheduled;
+    };
+    const Case cases[] = {
+        {"5 s ahead: too soon", 5 * kSecond, 0, {": Not scheduling, too soon, ignoring %1"}, std::nullopt, false},
+        {"9.999 s ahead: too soon", 9'999'000, 0, {": Not scheduling, too soon, ignoring %1"}, std::nullopt, false},
+        {"1 ms ahead: too soon", 1'000, 0, {": Not scheduling, too soon, ignoring %1"}, std::nullopt, false},
+        {"exactly 10 s ahead: armed", 10 * kSecond, 0,
+         {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
+          ": Windows timer scheduled for %1 in 10s"}, 10'000, false},
+        {"a day ahead: armed", kDay, 1,
+         {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
+          ": Windows timer scheduled for %1 in 86400s"}, 86'400'000, false},
+        {"0.5 ms ahead: immediate", 500, 0,
+         {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
+          ": Windows timer scheduled for %1 in 0s"}, 0, false},
+        {"exactly now: immediate", 0, 0,
+         {": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with early offset 0",
+          ": Windows timer scheduled for %1 in 0s"}, 0, false},
+        {"0.5 ms past: past", -500, 0, {": Alarm is in the past for %1"}, std::nullopt, false},
+        {"an hour past, repeating: rescheduled", -kHour, 1,
+         {": Alarm is in the past for %1", ": Triggering DB reschedule for past repeating appointment %1"},
+         std::nullopt, true},
+        {"28 d 23 h past, one-off: past", -(28 * kDay + 23 * kHour), 0, {": Alarm is in the past for %1"},
+         std::nullopt, false},
+        {"28 d 23 h past, repeating: rescheduled", -(28 * kDay + 23 * kHour), 1,
+         {": Alarm is in the past for %1", ": Triggering DB reschedule for past repeating appointment %1"},
+         std::nullopt, true},
+        {"29 days past, repeating: ignored", -29 * kDay, 1, {": Alarm was more than 28 days ago, ignoring %1"},
+         std::nullopt, false},
+    };
+    const LocalDateTime day = LocalDateTime::local(2026, 5, 4);
+    const LocalDateTime at = LocalDateTime::local(2026, 5, 4, 10, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Appointment a = storedAt(day, 10, 0, QString::fromLatin1(c.name), c.repeats);
+        clock_.set(at.addMicroseconds(-c.fireMinusNow));
+
+        QStringList expected;
+        for (const QString& fragment : c.fragments) expected << line(fragment.arg(*a.id));
+        EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().setAlarm(a)); }), expected);
+
+        const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+        ASSERT_EQ(pending.has_value(), c.delayMs.has_value());
+        if (pending) {
+            EXPECT_EQ(pending->delayMs, *c.delayMs);
+            EXPECT_TRUE(pending->waiting);
+            EXPECT_EQ(pending->title, QStringLiteral("10:00 AM"));
+            test::awaitTask(alarms().cancelAlarm(*a.id));
+        }
+        // The row is gone exactly when the appointment moved on under a new id.
+        const std::optional<Appointment> row = rowWithId(*a.id);
+        EXPECT_EQ(!row.has_value(), c.rescheduled);
+        if (row) {
+            EXPECT_EQ(row->datum, a.datum);
+        }
+    }
+    EXPECT_TRUE(service_.shown.isEmpty());
+}
+
+TEST_F(AlarmHelperTest, PastRepeatingAppointmentMovesToItsNextOccurrenceWithoutATimer) {
+    const Appointment daily = storedAt(LocalDateTime::local(2026, 5, 3), 9, 30, QStringLiteral("Standup"), 1);
+    test::awaitTask(alarms().setAlarm(daily));
+
+    const QList<Row> rows = test::allAppointmentRows();
+    ASSERT_EQ(rows.size(), 1);
+    const Appointment moved = Appointment::fromMap(rows[0]);
+    EXPECT_GT(*moved.id, *daily.id);
+    EXPECT_EQ(moved.datum, LocalDateTime::local(2026, 5, 4));
+    EXPECT_EQ(moved.text, QStringLiteral("Standup"));
+    EXPECT_TRUE(alarms().pendingIds().isEmpty());
+}
+
+TEST_F(AlarmHelperTest, AppointmentWithoutIdIsSkippedSilently) {
+    const Appointment unsaved = test::appointmentAt(LocalDateTime::local(2026, 5, 5), 9, 0, QStringLiteral("x"));
+    EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().setAlarm(unsaved)); }), QStringList());
+    EXPECT_TRUE(alarms().pendingIds().isEmpty());
+}
+
+// --- fire time and title ----------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, EarlyOffsetMovesTheFireTimeButNotTheTitle) {
+    struct Case {
+        const char* name;
+        qint64 early;
+        const char* fireTime;
+    };
+    const Case cases[] = {
+        {"15 minutes early", 15, "2026-05-04 09:45:00.000"},
+        {"no offset", 0, "2026-05-04 10:00:00.000"},
+        {"negative offset counts as none", -5, "2026-05-04 10:00:00.000"},
+        {"a day early", 24 * 60, "2026-05-03 10:00:00.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.set(LocalDateTime::local(2026, 5, 2, 8, 0));
+        const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"), 0, c.early);
+        const QStringList lines = alarmLines([&] { test::awaitTask(alarms().setAlarm(a)); });
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], line(QStringLiteral(": Scheduling alarm %1 for %2 with early offset %3")
+                                      .arg(*a.id)
+                                      .arg(QLatin1String(c.fireTime))
+                                      .arg(c.early)));
+        const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->fireTime.toDisplayString(), QLatin1String(c.fireTime));
+        EXPECT_EQ(pending->title, QStringLiteral("10:00 AM"));
+    }
+}
+
+TEST(AlarmTitle, TwelveHourClockFromTheTimeOfDay) {
+    struct Case {
+        int hour, minute;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, 5, "12:05 AM"}, {0, 0, "12:00 AM"},  {9, 5, "9:05 AM"},   {11, 59, "11:59 AM"},
+        {12, 0, "12:00 PM"}, {13, 7, "1:07 PM"}, {23, 59, "11:59 PM"}, {10, 0, "10:00 AM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(alarmTitle(TimeOfDay{c.hour, c.minute}), QLatin1String(c.title));
+    }
+}
+
+// --- timers -----------------------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, FiredTimerHandsTheNotificationOverAndDropsItsEntry) {
+    const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"), 0, 15);
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 45));  // the fire time itself: an immediate timer
+
+    QStringList lines = alarmLines([&] {
+        test::awaitTask(alarms().setAlarm(a));
+        EXPECT_TRUE(service_.shown.isEmpty());  // fires on a later turn of the loop, not inside setAlarm
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alarms().pendingAlarm(*a.id); }, 5000));
+    });
+
+    ASSERT_EQ(service_.shown.size(), 1);
+    const NotificationRequest& shown = service_.shown[0];
+    EXPECT_EQ(shown.identifier, QString::number(*a.id));
+    EXPECT_EQ(shown.title, QStringLiteral("10:00 AM"));
+    EXPECT_EQ(shown.subtitle, QString());
+    EXPECT_EQ(shown.body, QStringLiteral("Dentist"));
+    EXPECT_FALSE(shown.silent);
+    EXPECT_TRUE(shown.actions.isEmpty());
+    EXPECT_EQ(shown.appName, QStringLiteral("Dayvane"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), line(QStringLiteral(": Windows notification shown for %1").arg(*a.id)));
+}
+
+TEST_F(AlarmHelperTest, SecondSetAlarmForOneIdReplacesTheFirstTimer) {
+    Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("first"));
+    test::awaitTask(alarms().setAlarm(a));  // exactly now: would fire at the next turn
+    a.text = QStringLiteral("second");
+    test::awaitTask(alarms().setAlarm(a));
+    EXPECT_EQ(alarms().pendingIds(), QList<qint64>{*a.id});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service_.shown.isEmpty(); }, 5000));
+    QTest::qWait(50);  // give a stray first timer the chance to fire as well
+    ASSERT_EQ(service_.shown.size(), 1);
+    EXPECT_EQ(service_.shown[0].body, QStringLiteral("second"));
+}
+
+TEST_F(AlarmHelperTest, ReArmingWhileANotificationIsHandedOverKeepsTheNewTimer) {
+    Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("first"));
+    service_.holdShows = true;
+    test::awaitTask(alarms().setAlarm(a));  // due now
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_.started == 1; }, 5000));
+
+    // The user saves the appointment again while the first notification is still on its way.
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    a.text = QStringLiteral("second");
+    test::awaitTask(alarms().setAlarm(a));
+    service_.holdShows = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 1; }, 5000));
+    QTest::qWait(20);
+
+    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(pending->waiting);
+    EXPECT_EQ(pending->appointment.text, QStringLiteral("second"));
+    EXPECT_EQ(pending->delayMs, 3'600'000);
+}
+
+TEST_F(AlarmHelperTest, CancelAlarmDropsThePendingTimer) {
+    const Appointment armed = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("armed"));
+    test::awaitTask(alarms().setAlarm(armed));
+    EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().cancelAlarm(*armed.id)); }),
+              QStringList{line(QStringLiteral(": Cancelling alarm %1").arg(*armed.id))});
+    EXPECT_TRUE(alarms().pendingIds().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(service_.shown.isEmpty());
+}
+
+TEST_F(AlarmHelperTest, CancelAlarmOfAnUnknownIdOnlyLogs) {
+    clock_.set(LocalDateTime::local(2026, 5, 3, 10, 0));
+    const Appointment other = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("other"));
+    test::awaitTask(alarms().setAlarm(other));
+    EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().cancelAlarm(9999)); }),
+              QStringList{line(QStringLiteral(": Cancelling alarm 9999"))});
+    EXPECT_EQ(alarms().pendingIds(), QList<qint64>{*other.id});
+    EXPECT_TRUE(alarms().pendingAlarm(*other.id)->waiting);
+}
+
+TEST_F(AlarmHelperTest, FailingNotificationIsReportedAndTheEntryStays) {
+    QStringList reported;
+    setUncaughtErrorHandler([&](const QString& text) { reported << text; });
+    service_.failShow = true;
+    const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"));
+
+    const QStringList lines = alarmLines([&] {
+        test::awaitTask(alarms().setAlarm(a));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000));
+    });
+
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Unhandled error: the notification service is not set up")});
+    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(pending->waiting);
+    EXPECT_FALSE(lines.contains(line(QStringLiteral(": Windows notification shown for %1").arg(*a.id))));
+
+    // Replacing the stuck entry arms a fresh timer.
+    service_.failShow = false;
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    test::awaitTask(alarms().setAlarm(a));
+    EXPECT_TRUE(alarms().pendingAlarm(*a.id)->waiting);
+}
+
+TEST_F(AlarmHelperTest, ReminderMoreThanTwentyFourDaysAheadWaitsInsteadOfFiringAtOnce) {
+    // Longer than one QTimer interval can hold (2^31 - 1 ms, about 24.8 days).
+    const Appointment far = storedAt(LocalDateTime::local(2026, 6, 13), 10, 0, QStringLiteral("far"));
+    test::awaitTask(alarms().setAlarm(far));
+    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*far.id);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->delayMs, LocalDateTime::local(2026, 5, 4, 10, 0).microsecondsTo(
+                                    LocalDateTime::local(2026, 6, 13, 10, 0)) / 1000);
+    QTest::qWait(50);
+    EXPECT_TRUE(service_.shown.isEmpty());
+    EXPECT_TRUE(alarms().pendingAlarm(*far.id)->waiting);
+}
+
+// --- catch-up ---------------------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, CatchUpMarksOldOneOffsDoneAndMovesRepeatingOnesByOneStep) {
+    const LocalDateTime now = LocalDateTime::local(2026, 5, 20, 12, 0);
+    clock_.set(now);
+    const LocalDateTime tenDaysAgo = LocalDateTime::local(2026, 5, 10);
+    Appointment alreadyDone = test::appointmentAt(LocalDateTime::local(2026, 5, 8), 8, 0, QStringLiteral("done before"));
+    alreadyDone.done = 1;
+    alreadyDone = stored(alreadyDone);
+    const Appointment oneOff = storedAt(tenDaysAgo, 9, 0, QStringLiteral("ten days ago"));
+    const Appointment daily = storedAt(tenDaysAgo, 10, 0, QStringLiteral("daily"), 1);
+    const Appointment yesterday = storedAt(LocalDateTime::local(2026, 5, 19), 9, 0, QStringLiteral("yesterday"));
+    const Appointment tooOld = storedAt(LocalDateTime::local(2026, 4, 19), 9, 0, QStringLiteral("31 days ago"));
+
+    EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().processPastRepeats()); }),
+              (QStringList{
+                  line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*alreadyDone.id)),
+                  line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*oneOff.id)),
+                  line(QStringLiteral(": Auto-rescheduling past repeating appointment %1").arg(*daily.id)),
+              }));
+
+    EXPECT_EQ(rowWithId(*oneOff.id)->done, 1);
+    EXPECT_EQ(rowWithId(*alreadyDone.id)->done, 1);
+    EXPECT_EQ(*rowWithId(*yesterday.id), yesterday);
+    EXPECT_EQ(*rowWithId(*tooOld.id), tooOld);
+    EXPECT_FALSE(rowWithId(*daily.id));
+    const QList<Row> rows = test::allAppointmentRows();
+    const Appointment moved = Appointment::fromMap(rows.last());
+    EXPECT_EQ(moved.text, QStringLiteral("daily"));
+    EXPECT_EQ(moved.datum, LocalDateTime::local(2026, 5, 11));  // one step: nine days ago
+    EXPECT_TRUE(alarms().pendingIds().isEmpty());
+}
+
+// --- start-up pass ----------------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, StartUpPassArmsWhatFallsWithinFortyEightHours) {
+    const LocalDateTime now = LocalDateTime::local(2026, 5, 4, 10, 0);
+    clock_.set(now);
+    const Appointment earlierToday = storedAt(now, 8, 0, QStringLiteral("earlier today"));
+    const Appointment in47h = storedAt(LocalDateTime::local(2026, 5, 6), 9, 0, QStringLiteral("in 47 h"));
+    const Appointment in49h = storedAt(LocalDateTime::local(2026, 5, 6), 11, 0, QStringLiteral("in 49 h"));
+    const Appointment dailyPast = storedAt(now, 9, 0, QStringLiteral("daily, earlier today"), 1);
+
+    const QStringList lines = alarmLines([&] { test::awaitTask(alarms().scheduleUpcomingAlarms()); });
+
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.first(), line(QStringLiteral(": Processing past repeats and scheduling alarms for next 2 days")));
+    EXPECT_EQ(lines.last(), line(QStringLiteral(": Found and scheduled 3 alarms for the next 2 days")));
+    EXPECT_TRUE(lines.contains(line(QStringLiteral(": Alarm is in the past for %1").arg(*earlierToday.id))));
+    EXPECT_TRUE(lines.contains(
+        line(QStringLiteral(": Triggering DB reschedule for past repeating appointment %1").arg(*dailyPast.id))));
+    EXPECT_EQ(alarms().pendingIds(), QList<qint64>{*in47h.id});
+    EXPECT_FALSE(alarms().pendingAlarm(*in49h.id));
+    EXPECT_EQ(rowWithId(*earlierToday.id)->done, 0);  // today is not part of the catch-up window
+}
+
+TEST_F(AlarmHelperTest, StartUpPassConsidersOnlyTheFirstFiftyOfTheWeek) {
+    const LocalDateTime now = LocalDateTime::local(2026, 5, 4, 10, 0);
+    clock_.set(now);
+    // Sixty appointments tomorrow, stored latest first so that ids run against the time order.
+    QList<qint64> idsInTimeOrder;
+    for (int i = 59; i >= 0; --i) {
+        idsInTimeOrder.prepend(
+            *storedAt(LocalDateTime::local(2026, 5, 5), 8 + i / 60, i % 60, QStringLiteral("n%1").arg(i)).id);
+    }
+
+    const QStringList lines = alarmLines([&] { test::awaitTask(alarms().scheduleUpcomingAlarms()); });
+
+    EXPECT_EQ(lines.last(), line(QStringLiteral(": Found and scheduled 50 alarms for the next 2 days")));
+    QList<qint64> expected = idsInTimeOrder.mid(0, 50);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(alarms().pendingIds(), expected);
+}
+
+TEST_F(AlarmHelperTest, StartRemindersSetsUpTheServiceBeforeThePass) {
+    const QStringList lines = alarmLines([&] { test::awaitTask(startReminders()); });
+    ASSERT_EQ(service_.setups.size(), 1);
+    EXPECT_EQ(service_.setups[0].first, QStringLiteral("Dayvane"));
+    EXPECT_EQ(service_.setups[0].second, QStringLiteral("requireCreate"));
+    EXPECT_EQ(lines, (QStringList{
+                         line(QStringLiteral(": Processing past repeats and scheduling alarms for next 2 days")),
+                         line(QStringLiteral(": Found and scheduled 0 alarms for the next 2 days")),
+                     }));
+}
+
+TEST_F(AlarmHelperTest, StartRemindersFailsWithoutANotificationService) {
+    NotificationService* installed = NotificationService::install(nullptr);
+    const QStringList lines = alarmLines(
+        [&] { EXPECT_THROW(test::awaitTask(startReminders()), std::runtime_error); });
+    NotificationService::install(installed);
+    EXPECT_TRUE(lines.isEmpty());  // the pass never started
+}
+
+}  // namespace

@@ -1,0 +1,629 @@
+#include "edit_event_dialog.h"
+
+#include "alarm_helper.h"
+#include "await.h"
+#include "capture_stdout.h"
+#include "clock.h"
+#include "color_scheme_provider.h"
+#include "database_helper.h"
+#include "date_picker_dialog.h"
+#include "edit_event_dialog_state.h"
+#include "fresh_store.h"
+#include "modal_dialog.h"
+#include "time_picker_dialog.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <optional>
+
+namespace {
+
+using State = _EditEventDialogState;
+
+// ---------------------------------------------------------------------------------------------
+// Labels and the last-day rule: no widgets needed.
+
+TEST(EditEventDialogLabels, RepeatLabelsFollowTheSelectedDay) {
+    struct Case {
+        const char* name;
+        LocalDateTime date;
+        qint64 code;
+        const char* label;
+    };
+    const LocalDateTime jan31 = LocalDateTime::local(2025, 1, 31);  // a Friday
+    const LocalDateTime mar3 = LocalDateTime::local(2025, 3, 3);    // a Monday
+    const Case cases[] = {
+        {"none", jan31, 0, "Does not repeat"},
+        {"daily", jan31, 1, "Daily"},
+        {"weekdays", jan31, 2, "Weekdays"},
+        {"weekly", jan31, 3, "Every Friday"},
+        {"every other week", jan31, 4, "Every other Friday"},
+        {"monthly by day, 31st", jan31, 5, "Every month on the 31st (best effort)"},
+        {"monthly by weekday, 5th", jan31, 6, "5th Friday of the month (best effort)"},
+        {"yearly", jan31, 7, "Every year on the 31st of January"},
+        {"last day", jan31, 8, "Last day of the month"},
+        {"unknown code 9", jan31, 9, "Does not repeat"},
+        {"negative code", jan31, -1, "Does not repeat"},
+        {"code above 28", jan31, 31, "Does not repeat"},
+        {"weekly on a Monday", mar3, 3, "Every Monday"},
+        {"monthly by day, 3rd", mar3, 5, "Every month on the 3rd"},
+        {"monthly by weekday, 1st", mar3, 6, "1st Monday of the month"},
+        {"yearly in March", mar3, 7, "Every year on the 3rd of March"},
+        {"day 28 is not best effort", LocalDateTime::local(2025, 2, 28), 5, "Every month on the 28th"},
+        {"day 28 is the 4th weekday", LocalDateTime::local(2025, 2, 28), 6, "4th Friday of the month"},
+        {"day 29", LocalDateTime::local(2024, 2, 29), 5, "Every month on the 29th (best effort)"},
+        {"day 29, 5th Thursday", LocalDateTime::local(2024, 2, 29), 6, "5th Thursday of the month (best effort)"},
+        {"day 30", LocalDateTime::local(2025, 4, 30), 5, "Every month on the 30th (best effort)"},
+        {"day 30, 5th Wednesday", LocalDateTime::local(2025, 4, 30), 6, "5th Wednesday of the month (best effort)"},
+        {"day 22, 4th Sunday", LocalDateTime::local(2025, 6, 22), 6, "4th Sunday of the month"},
+        {"day 8, 2nd Saturday", LocalDateTime::local(2025, 11, 8), 6, "2nd Saturday of the month"},
+        {"day 15, 3rd Monday", LocalDateTime::local(2025, 12, 15), 6, "3rd Monday of the month"},
+        {"yearly in December", LocalDateTime::local(2025, 12, 15), 7, "Every year on the 15th of December"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(State::_getRepeatLabel(c.code, c.date), QString::fromUtf8(c.label));
+    }
+}
+
+TEST(EditEventDialogLabels, OrdinalSuffixes) {
+    const std::pair<qint64, const char*> cases[] = {
+        {1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},  {5, "th"},  {10, "th"}, {11, "th"}, {12, "th"},
+        {13, "th"}, {14, "th"}, {20, "th"}, {21, "st"}, {22, "nd"}, {23, "rd"}, {24, "th"}, {31, "st"},
+    };
+    for (const auto& [n, suffix] : cases) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(State::_getOrdinalSuffix(n), QString::fromLatin1(suffix));
+    }
+}
+
+TEST(EditEventDialogLabels, LastDayOfTheMonthOffersCodeEightBeforeSeven) {
+    struct Case {
+        const char* name;
+        LocalDateTime date;
+        bool lastDay;
+    };
+    const Case cases[] = {
+        {"28 Feb 2025", LocalDateTime::local(2025, 2, 28), true},
+        {"28 Feb 2024 (leap year)", LocalDateTime::local(2024, 2, 28), false},
+        {"29 Feb 2024", LocalDateTime::local(2024, 2, 29), true},
+        {"30 Apr 2025", LocalDateTime::local(2025, 4, 30), true},
+        {"30 Jan 2025", LocalDateTime::local(2025, 1, 30), false},
+        {"31 Dec 2025", LocalDateTime::local(2025, 12, 31), true},
+        {"1 Mar 2025", LocalDateTime::local(2025, 3, 1), false},
+        {"31 Mar 2025 (DST month in Europe)", LocalDateTime::local(2025, 3, 31), true},
+        {"5 Oct 2025", LocalDateTime::local(2025, 10, 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(State::_isLastDayOfMonth(c.date), c.lastDay);
+        State state(c.date, std::nullopt);
+        const QList<qint64> expected =
+            c.lastDay ? QList<qint64>{0, 1, 2, 3, 4, 5, 6, 8, 7} : QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7};
+        EXPECT_EQ(state.repeatOptions(), expected);
+    }
+}
+
+TEST(EditEventDialogLabels, EarlyOffsetTextSavesAsWholeMinutesOrZero) {
+    const std::pair<const char*, qint64> cases[] = {
+        {"", 0}, {"20", 20}, {"5", 5}, {"007", 7}, {" 15", 15}, {"-5", -5}, {"abc", 0}, {"1.5", 0}, {"12a", 0}, {"+3", 3},
+    };
+    for (const auto& [text, minutes] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(State::earlyMinutes(QString::fromLatin1(text)), minutes);
+    }
+}
+
+TEST(EditEventDialogLabels, TimeTextIsUsEnglish) {
+    EXPECT_EQ(State::timeText({14, 37}), QStringLiteral("2:37 PM"));
+    EXPECT_EQ(State::timeText({0, 5}), QStringLiteral("12:05 AM"));
+    EXPECT_EQ(State::timeText({12, 0}), QStringLiteral("12:00 PM"));
+    EXPECT_EQ(State::timeText({9, 5}), QStringLiteral("9:05 AM"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// State without a dialog.
+
+TEST(EditEventDialogState, NewAppointmentStartsAtTheCurrentTimeWithBubbleAndBellOn) {
+    FakeClock clock(LocalDateTime::local(2025, 3, 7, 14, 37, 12));
+    ScopedClock scoped(&clock);
+    const LocalDateTime day = LocalDateTime::local(2025, 3, 9);
+    State state(day, std::nullopt);
+    EXPECT_EQ(state.selectedDate(), day);
+    EXPECT_EQ(state.selectedTime(), (TimeOfDay{14, 37}));
+    EXPECT_EQ(state.text(), QString());
+    EXPECT_EQ(state.earlyText(), QString());
+    EXPECT_TRUE(state.hasNotification());
+    EXPECT_TRUE(state.bell());
+    EXPECT_FALSE(state.music());
+    EXPECT_EQ(state.repeats(), 0);
+    EXPECT_FALSE(state.isRepeatVisible());
+    EXPECT_TRUE(state.isNew());
+}
+
+Appointment storedAppointment(qint64 early) {
+    Appointment a;
+    a.id = 42;
+    a.datum = LocalDateTime::local(2025, 6, 30);
+    a.wann = {9, 5};
+    a.text = QStringLiteral("Dentist");
+    a.hasNotification = false;
+    a.bell = true;
+    a.music = true;  // both on, as a hand-edited row may hold: taken as it is
+    a.repeats = 8;
+    a.origRepeats = 30;
+    a.done = 1;
+    a.early = early;
+    return a;
+}
+
+TEST(EditEventDialogState, EditedAppointmentStartsFromItsFields) {
+    struct Case {
+        const char* name;
+        qint64 early;
+        const char* field;
+    };
+    const Case cases[] = {{"early 0", 0, ""}, {"early 20", 20, "20"}, {"early negative", -3, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Appointment a = storedAppointment(c.early);
+        State state(LocalDateTime::local(2030, 1, 1), a);
+        EXPECT_EQ(state.selectedDate(), a.datum);
+        EXPECT_EQ(state.selectedTime(), a.wann);
+        EXPECT_EQ(state.text(), a.text);
+        EXPECT_EQ(state.earlyText(), QString::fromLatin1(c.field));
+        EXPECT_FALSE(state.hasNotification());
+        EXPECT_TRUE(state.bell());
+        EXPECT_TRUE(state.music());
+        EXPECT_EQ(state.repeats(), 8);
+        EXPECT_FALSE(state.isRepeatVisible());
+        EXPECT_FALSE(state.isNew());
+    }
+}
+
+TEST(EditEventDialogState, BellAndMusicExcludeEachOther) {
+    struct Step {
+        const char* name;
+        void (State::*toggle)();
+        bool bell;
+        bool music;
+    };
+    // Starts with bell on, music off.
+    const Step steps[] = {
+        {"music on switches the bell off", &State::toggleMusic, false, true},
+        {"bell on switches music off", &State::toggleBell, true, false},
+        {"bell off leaves music off", &State::toggleBell, false, false},
+        {"music on with the bell off", &State::toggleMusic, false, true},
+        {"music off leaves the bell off", &State::toggleMusic, false, false},
+        {"bell on again", &State::toggleBell, true, false},
+    };
+    State state(LocalDateTime::local(2025, 3, 7), std::nullopt);
+    int changes = 0;
+    QObject::connect(&state, &State::changed, [&] { ++changes; });
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        (state.*s.toggle)();
+        EXPECT_EQ(state.bell(), s.bell);
+        EXPECT_EQ(state.music(), s.music);
+    }
+    EXPECT_EQ(changes, 6);
+}
+
+TEST(EditEventDialogState, BuildsTheWholeRecordFromTheControls) {
+    Appointment given = storedAppointment(20);
+    State state(LocalDateTime::local(2030, 1, 1), given);
+    state.setText(QStringLiteral("  Dentist, bring the card  "));
+    state.setEarlyText(QStringLiteral("15"));
+    state.setSelectedDate(LocalDateTime::local(2025, 7, 4));
+    state.setSelectedTime({16, 45});
+    state.setRepeats(3);
+    const Appointment a = state.buildAppointment();
+    EXPECT_EQ(a.id, std::optional<qint64>(42));
+    EXPECT_EQ(a.datum, LocalDateTime::local(2025, 7, 4));
+    EXPECT_EQ(a.wann, (TimeOfDay{16, 45}));
+    EXPECT_EQ(a.text, QStringLiteral("  Dentist, bring the card  "));  // stored as typed
+    EXPECT_EQ(a.repeats, 3);
+    EXPECT_EQ(a.origRepeats, 4);
+    EXPECT_EQ(a.early, 15);
+    EXPECT_EQ(a.done, 0);  // a done appointment that is saved again is pending again
+    EXPECT_EQ(a.minutes + a.dayOfWeek + a.dayOfMonth + a.week + a.month, 0);
+    EXPECT_FALSE(a.uri.has_value());
+    EXPECT_FALSE(a.hasNotification);
+    EXPECT_TRUE(a.bell);
+    EXPECT_TRUE(a.music);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog over a page, with the real store, scheduler and modal layer.
+
+// Runs a callback when the watched widget is hidden.
+class HideProbe : public QObject {
+public:
+    HideProbe(QWidget* watched, std::function<void()> onHide) : onHide_(std::move(onHide)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && onHide_) std::exchange(onHide_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> onHide_;
+};
+
+QCoro::Task<void> track(QCoro::Task<void> task, bool* done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+class EditEventDialogTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        window_.resize(800, 600);
+        provider_ = new ColorSchemeProvider({getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &window_);
+        page_ = new QWidget;
+        provider_->layout()->addWidget(page_);
+        auto* layout = new QVBoxLayout(&window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(provider_);
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    void TearDown() override {
+        for (qint64 id : AlarmHelper::instance().pendingIds()) test::awaitTask(AlarmHelper::instance().cancelAlarm(id));
+    }
+
+    EditEventDialog* open(LocalDateTime date, std::optional<Appointment> appointment = std::nullopt) {
+        auto* dialog = new EditEventDialog(date, std::move(appointment));
+        closed_ = false;
+        pending_ = track(showModalDialog(page_, dialog), &closed_);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog->window()));
+        return dialog;
+    }
+
+    template <typename T = QToolButton>
+    static T* child(QWidget* dialog, const char* name) {
+        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+    bool waitClosed() { return QTest::qWaitFor([&] { return closed_; }, 10000); }
+
+    static QList<Appointment> stored() {
+        return test::awaitTask(DatabaseHelper::instance().getUpcomingAppointments(LocalDateTime::local(2020, 1, 1), 100, 1000));
+    }
+
+    // The repeat rows in display order (creation order): their codes and which one is selected.
+    struct RepeatRows {
+        QList<qint64> codes;
+        QList<qint64> selected;
+    };
+    static RepeatRows repeatRows(EditEventDialog* dialog) {
+        RepeatRows rows;
+        for (QWidget* row : dialog->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^repeatOption-?\\d+$")))) {
+            const qint64 code = row->objectName().mid(12).toLongLong();
+            rows.codes << code;
+            if (row->findChild<QLabel*>(QStringLiteral("radioIcon"))->property("selected").toBool()) rows.selected << code;
+        }
+        return rows;
+    }
+
+    QWidget window_;
+    ColorSchemeProvider* provider_ = nullptr;
+    QWidget* page_ = nullptr;
+    QCoro::Task<void> pending_;
+    bool closed_ = false;
+    test::FreshStore store_;
+    FakeClock clock_{LocalDateTime::local(2025, 3, 7, 14, 37, 12)};
+    ScopedClock scopedClock_{&clock_};
+};
+
+TEST_F(EditEventDialogTest, ShowsANewAppointmentsInitialState) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 7));
+    EXPECT_TRUE(child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/7/2025"));
+    EXPECT_TRUE(child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("2:37 PM"));
+    auto* early = child<QLineEdit>(dialog, "earlyField");
+    EXPECT_EQ(early->text(), QString());
+    EXPECT_EQ(early->placeholderText(), QStringLiteral("0"));
+    EXPECT_EQ(early->maxLength(), 3);
+    EXPECT_EQ(early->width(), 40);
+    EXPECT_EQ(early->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(child<QPlainTextEdit>(dialog, "detailsField")->placeholderText(), QStringLiteral("Enter details here..."));
+    EXPECT_FALSE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+
+    // 16 from the window's left and right edges, 400 high, cream.
+    const QRect frame(dialog->mapTo(&window_, QPoint(0, 0)), dialog->size());
+    EXPECT_EQ(frame.left(), 16);
+    EXPECT_EQ(window_.width() - frame.right() - 1, 16);
+    EXPECT_EQ(frame.height(), 400);
+    const QImage image = dialog->grab().toImage();
+    EXPECT_EQ(image.pixel(4, dialog->height() / 2), 0xFFFFFEEFu);
+
+    // Repeat panel: eight rows on the 7th, "Does not repeat" selected.
+    click(child(dialog, "repeatButton"));
+    EXPECT_TRUE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+    EXPECT_EQ(child<QScrollArea>(dialog, "repeatPanel")->height(), 200);
+    const RepeatRows rows = repeatRows(dialog);
+    EXPECT_EQ(rows.codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(rows.selected, QList<qint64>{0});
+}
+
+TEST_F(EditEventDialogTest, SavesANewAppointmentAndArmsItsReminder) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna "));
+    QTest::keyClicks(child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1005"));  // the 4th digit is refused
+    click(child(dialog, "musicButton"));
+
+    test::StdoutCapture out;
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    const QStringList lines = out.lines().filter(QStringLiteral("[DEBUG EditEventDialog] "));
+    out.restore();
+
+    const QList<Appointment> rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    const Appointment& a = rows.first();
+    EXPECT_EQ(a.datum, LocalDateTime::local(2025, 3, 8));
+    EXPECT_EQ(a.wann, (TimeOfDay{14, 37}));
+    EXPECT_EQ(a.text, QStringLiteral("Call Anna "));
+    EXPECT_TRUE(a.hasNotification);
+    EXPECT_FALSE(a.bell);
+    EXPECT_TRUE(a.music);
+    EXPECT_EQ(a.repeats, 0);
+    EXPECT_EQ(a.origRepeats, 8);
+    EXPECT_EQ(a.early, 100);
+
+    const LocalDateTime day = LocalDateTime::local(2025, 3, 8);
+    Appointment expected = a;
+    expected.id.reset();
+    const QStringList want = {
+        QStringLiteral("[DEBUG EditEventDialog] --- SAVING APPOINTMENT ---"),
+        QStringLiteral("[DEBUG EditEventDialog] _selectedDate (picked): 2025-03-08T00:00:00.000"),
+        QStringLiteral("[DEBUG EditEventDialog] _selectedTime: 2:37 PM (hour: 14, minute: 37)"),
+        QStringLiteral("[DEBUG EditEventDialog] _selectedDate timezone offset: ") + day.zoneOffsetText(),
+        QStringLiteral("[DEBUG EditEventDialog] _selectedDate isUtc: false"),
+        QStringLiteral("[DEBUG EditEventDialog] Appointment datum (before save): 2025-03-08T00:00:00.000"),
+        QStringLiteral("[DEBUG EditEventDialog] Appointment toMap: ") + expected.toMap().toText(),
+        QStringLiteral("[DEBUG EditEventDialog] New appointment inserted with id=") + QString::number(*a.id),
+    };
+    EXPECT_EQ(lines, want);
+
+    // The reminder is armed for 14:37 minus 100 minutes on the 8th.
+    const auto pending = AlarmHelper::instance().pendingAlarm(*a.id);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->fireTime, LocalDateTime::local(2025, 3, 8, 12, 57));
+}
+
+TEST_F(EditEventDialogTest, BlankTextStoresNothing) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("  \t "));
+    QTest::keyClick(child<QPlainTextEdit>(dialog, "detailsField"), Qt::Key_Return);
+    test::StdoutCapture out;
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(out.lines().filter(QStringLiteral("EditEventDialog")).isEmpty());
+    out.restore();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(EditEventDialogTest, EditingKeepsTheEarlyOffsetAndClearsDone) {
+    Appointment a = storedAppointment(20);
+    a.id.reset();
+    a.datum = LocalDateTime::local(2025, 3, 20);
+    a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+
+    EditEventDialog* dialog = open(a.datum, a);
+    EXPECT_EQ(child<QLineEdit>(dialog, "earlyField")->text(), QStringLiteral("20"));
+    test::StdoutCapture out;
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(out.lines().contains(QStringLiteral("[DEBUG EditEventDialog] Existing appointment updated (id=%1)").arg(*a.id)));
+    out.restore();
+
+    const QList<Appointment> rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().id, a.id);
+    EXPECT_EQ(rows.first().early, 20);
+    EXPECT_EQ(rows.first().done, 0);
+    EXPECT_EQ(rows.first().repeats, 8);
+}
+
+TEST_F(EditEventDialogTest, NonNumericEarlyOffsetSavesAsZero) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Walk"));
+    QTest::keyClicks(child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1x"));
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().early, 0);
+}
+
+TEST_F(EditEventDialogTest, SavingAPastRepeatingAppointmentMovesItBeforeTheDialogCloses) {
+    Appointment a;
+    a.datum = LocalDateTime::local(2025, 3, 5);
+    a.wann = {9, 0};
+    a.text = QStringLiteral("Stand-up");
+    a.repeats = 1;
+    a.origRepeats = 5;
+    const qint64 oldId = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+    a.id = oldId;
+
+    EditEventDialog* dialog = open(a.datum, a);
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral(" (daily)"));
+    // What had been written when the dialog went away (the modal layer hides it on closing).
+    test::StdoutCapture out;
+    QStringList atClose;
+    HideProbe probe(dialog, [&] { atClose = out.lines(); });
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    out.restore();
+
+    const QList<Appointment> rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    const Appointment& moved = rows.first();
+    ASSERT_TRUE(moved.id.has_value());
+    EXPECT_NE(*moved.id, oldId);
+    EXPECT_EQ(moved.text, QStringLiteral("Stand-up (daily)"));
+    EXPECT_GT(moved.datum, a.datum);
+    EXPECT_EQ(moved.repeats, 1);
+    EXPECT_TRUE(atClose.contains(QStringLiteral("[DEBUG EditEventDialog] Existing appointment updated (id=%1)").arg(oldId)));
+    EXPECT_TRUE(atClose.filter(QStringLiteral("[DEBUG DB] Inserted appointment to DB with id %1:").arg(*moved.id)).size() == 1)
+        << atClose.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EditEventDialogTest, DeleteOfANewAppointmentOnlyCloses) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Never stored"));
+    test::StdoutCapture out;
+    click(child(dialog, "deleteButton"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(out.lines().isEmpty());
+    out.restore();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(EditEventDialogTest, DeleteRemovesTheRowAndItsReminder) {
+    Appointment a;
+    a.datum = LocalDateTime::local(2025, 3, 8);
+    a.wann = {10, 0};
+    a.text = QStringLiteral("Haircut");
+    a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+    test::awaitTask(AlarmHelper::instance().setAlarm(a));
+    ASSERT_TRUE(AlarmHelper::instance().pendingAlarm(*a.id).has_value());
+
+    EditEventDialog* dialog = open(a.datum, a);
+    click(child(dialog, "deleteButton"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*a.id).has_value());
+}
+
+TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 2, 28));
+    click(child(dialog, "repeatButton"));
+    EXPECT_EQ(repeatRows(dialog).codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 8, 7}));
+    click(child<QWidget>(dialog, "repeatOption8"));
+    EXPECT_EQ(dialog->state().repeats(), 8);
+    EXPECT_EQ(repeatRows(dialog).selected, QList<qint64>{8});
+    EXPECT_TRUE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());  // stays open
+
+    // The date picker, from 2000-01-01 to 2100-01-01.
+    click(child<QPushButton>(dialog, "dateButton"));
+    DatePickerDialog* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = window_.findChild<DatePickerDialog*>()) != nullptr; }, 5000));
+    EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2025, 2, 28));
+    EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(picker->calendar()->maximumDate(), QDate(2100, 1, 1));
+    picker->calendar()->setSelectedDate(QDate(2025, 3, 10));
+    test::StdoutCapture out;
+    click(picker->findChild<QPushButton*>(QStringLiteral("datePickerOk")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().selectedDate() == LocalDateTime::local(2025, 3, 10); }, 5000));
+    const LocalDateTime picked = LocalDateTime::local(2025, 3, 10);
+    EXPECT_EQ(out.lines(), (QStringList{
+                               QStringLiteral("[DEBUG EditEventDialog] Date picker selected: 2025-03-10T00:00:00.000 (isUtc: false, "
+                                              "timezone offset: ") + picked.zoneOffsetText() + QLatin1Char(')'),
+                               QStringLiteral("[DEBUG EditEventDialog] _selectedDate set to: 2025-03-10T00:00:00.000"),
+                           }));
+    out.restore();
+
+    const RepeatRows rows = repeatRows(dialog);
+    EXPECT_EQ(rows.codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(rows.selected.isEmpty());
+    EXPECT_EQ(dialog->state().repeats(), 8);
+    EXPECT_TRUE(child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/10/2025"));
+
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Rent"));
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().repeats, 8);
+    EXPECT_EQ(stored().first().origRepeats, 10);
+}
+
+TEST_F(EditEventDialogTest, CancelledPickersChangeNothingAndAPickedTimeIsShown) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    click(child<QPushButton>(dialog, "dateButton"));
+    DatePickerDialog* datePicker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (datePicker = window_.findChild<DatePickerDialog*>()) != nullptr; }, 5000));
+    datePicker->calendar()->setSelectedDate(QDate(2025, 5, 1));
+    click(datePicker->findChild<QPushButton*>(QStringLiteral("datePickerCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.findChild<DatePickerDialog*>() == nullptr; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->state().selectedDate(), LocalDateTime::local(2025, 3, 8));
+    EXPECT_TRUE(isModalDialogOpen(dialog));
+
+    click(child<QPushButton>(dialog, "timeButton"));
+    TimePickerDialog* timePicker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (timePicker = window_.findChild<TimePickerDialog*>()) != nullptr; }, 5000));
+    EXPECT_EQ(timePicker->editor()->time(), QTime(14, 37));
+    timePicker->editor()->setTime(QTime(9, 5));
+    click(timePicker->findChild<QPushButton*>(QStringLiteral("timePickerOk")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().selectedTime() == TimeOfDay{9, 5}; }, 5000));
+    EXPECT_TRUE(child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("9:05 AM"));
+    EXPECT_TRUE(isModalDialogOpen(dialog));
+    closeModalDialog(dialog);
+}
+
+TEST_F(EditEventDialogTest, IconsFollowTheToggles) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    auto colorOf = [](QToolButton* b) { return b->styleSheet().section(QLatin1Char(';'), 0, 0); };
+    const QString blue = QStringLiteral("QToolButton { color: rgba(33, 150, 243, 255)");
+    const QString grey = QStringLiteral("QToolButton { color: rgba(158, 158, 158, 255)");
+    EXPECT_EQ(colorOf(child(dialog, "notificationButton")), blue);
+    EXPECT_EQ(colorOf(child(dialog, "bellButton")), blue);
+    EXPECT_EQ(colorOf(child(dialog, "musicButton")), grey);
+    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), grey);
+    const QString repeatOff = child(dialog, "repeatButton")->text();
+
+    click(child(dialog, "notificationButton"));
+    click(child(dialog, "musicButton"));
+    click(child(dialog, "repeatButton"));
+    click(child<QWidget>(dialog, "repeatOption3"));
+    EXPECT_EQ(colorOf(child(dialog, "notificationButton")), grey);
+    EXPECT_EQ(colorOf(child(dialog, "bellButton")), grey);
+    EXPECT_EQ(colorOf(child(dialog, "musicButton")), blue);
+    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), blue);
+    EXPECT_NE(child(dialog, "repeatButton")->text(), repeatOff);
+
+    // The icon follows the code, not the panel.
+    click(child(dialog, "repeatButton"));
+    EXPECT_FALSE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), blue);
+    closeModalDialog(dialog);
+}
+
+TEST_F(EditEventDialogTest, TheSelectedOptionTakesTheSchemesPrimaryText) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    click(child(dialog, "repeatButton"));
+    auto selectedIconStyle = [&] {
+        for (QLabel* icon : dialog->findChildren<QLabel*>(QStringLiteral("radioIcon")))
+            if (icon->isVisibleTo(dialog) && icon->property("selected").toBool()) return icon->styleSheet();
+        return QString();
+    };
+    EXPECT_EQ(selectedIconStyle(), QStringLiteral("color: rgba(26, 35, 126, 255);"));  // pink primaryText
+    provider_->setData({getColorScheme(ColorMode::dark), ColorMode::dark, {}});
+    EXPECT_EQ(selectedIconStyle(), QStringLiteral("color: rgba(232, 232, 255, 255);"));  // dark primaryText
+    // The frame stays cream whatever the theme.
+    EXPECT_EQ(dialog->grab().toImage().pixel(4, dialog->height() / 2), 0xFFFFFEEFu);
+    closeModalDialog(dialog);
+}
+
+}  // namespace

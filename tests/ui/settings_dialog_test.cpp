@@ -1,0 +1,252 @@
+#include "settings_dialog.h"
+
+#include "color_scheme_provider.h"
+#include "modal_dialog.h"
+#include "settings_dialog_state.h"
+#include "uncaught_errors.h"
+#include "url_launcher.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using State = _SettingsDialogState;
+
+TEST(SettingsDialogLabels, WholeNumbersSliderPositionsAndThemeLabels) {
+    EXPECT_EQ(State::fontSizeText(18.0), QStringLiteral("18"));
+    EXPECT_EQ(State::fontSizeText(17.9), QStringLiteral("17"));
+    EXPECT_EQ(State::fontSizeText(28.0), QStringLiteral("28"));
+    const std::pair<double, int> positions[] = {{10, 0}, {12, 1}, {18, 4}, {24, 7}, {28, 9}, {40, 9}, {5, 0}, {17.9, 4}};
+    for (const auto& [size, position] : positions) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(State::sliderPosition(size), position);
+    }
+    for (int p = 0; p <= 9; ++p) EXPECT_DOUBLE_EQ(State::sliderValue(p), 10.0 + 2 * p);
+    EXPECT_EQ(State::colorModeLabel(ColorMode::pink), QStringLiteral("🌸 Pink (Default)"));
+    EXPECT_EQ(State::colorModeLabel(ColorMode::dark), QStringLiteral("🌙 Dark"));
+    EXPECT_EQ(State::colorModeLabel(ColorMode::professional), QStringLiteral("💼 Professional"));
+    EXPECT_EQ(State::websiteHost(), QStringLiteral("quenmoor.com"));
+}
+
+class FakeLauncher : public UrlLauncher {
+public:
+    QCoro::Task<bool> canLaunch(QString url) override {
+        calls << QStringLiteral("canLaunch ") + url;
+        if (fail) throw std::runtime_error("url launcher did not answer");
+        co_return answer;
+    }
+    QCoro::Task<bool> launch(QString url) override {
+        calls << QStringLiteral("launch ") + url;
+        co_return true;
+    }
+    bool answer = true;
+    bool fail = false;
+    QStringList calls;
+};
+
+// The dialog over a page below a provider whose mode setter publishes the new scheme, as the
+// shell does; every setter call is recorded in order.
+class SettingsDialogTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        window_.resize(800, 600);
+        provider_ = new ColorSchemeProvider(data(ColorMode::pink), &window_);
+        page_ = new QWidget;
+        provider_->layout()->addWidget(page_);
+        auto* layout = new QVBoxLayout(&window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(provider_);
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    ColorSchemeProvider::Data data(ColorMode mode) {
+        return {getColorScheme(mode), mode, [this](ColorMode m) {
+                    calls_ << QStringLiteral("colorMode %1").arg(static_cast<int>(m));
+                    provider_->setData(data(m));
+                }};
+    }
+
+    SettingsDialog* open(double fontSize) {
+        auto* dialog = new SettingsDialog(fontSize, [this](double size) {
+            calls_ << QStringLiteral("fontSize %1").arg(size);
+            // The shell rebuilds after each setter: a new scheme object with the same mode.
+            provider_->setData(data(provider_->data().colorMode));
+        });
+        pending_ = showModalDialog(page_, dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        return dialog;
+    }
+
+    template <typename T = QWidget>
+    static T* child(QWidget* dialog, const char* name) {
+        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+    static int selectedTheme(SettingsDialog* dialog) {
+        int selected = -1;
+        for (int i = 0; i < 3; ++i) {
+            QWidget* row = child(dialog, QStringLiteral("themeOption%1").arg(i).toLatin1().constData());
+            for (QLabel* l : row->findChildren<QLabel*>())
+                if (l->property("selected").toBool()) selected = selected == -1 ? i : 99;
+        }
+        return selected;
+    }
+
+    QWidget window_;
+    ColorSchemeProvider* provider_ = nullptr;
+    QWidget* page_ = nullptr;
+    QCoro::Task<void> pending_;
+    QStringList calls_;
+};
+
+TEST_F(SettingsDialogTest, ShowsTheCurrentSettings) {
+    struct Case {
+        const char* name;
+        double fontSize;
+        const char* number;
+        int position;
+    };
+    const Case cases[] = {{"18", 18.0, "18", 4}, {"17.9 from a hand-edited file", 17.9, "17", 4}, {"10", 10.0, "10", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDialog* dialog = open(c.fontSize);
+        EXPECT_EQ(child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>%1</b>").arg(c.number));
+        EXPECT_EQ(child<QLabel>(dialog, "sliderValueLabel")->text(), QString::fromLatin1(c.number));
+        EXPECT_EQ(child<QSlider>(dialog, "fontSizeSlider")->value(), c.position);
+        EXPECT_EQ(selectedTheme(dialog), 0);
+        QStringList texts;
+        for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Color Theme:")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("🌸 Pink (Default)")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("🌙 Dark")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("💼 Professional")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Version: 20260502")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("quenmoor.com")));
+        closeModalDialog(dialog);
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(calls_.isEmpty());  // opening and dismissing sets nothing
+}
+
+TEST_F(SettingsDialogTest, EverySliderStepIsAppliedAtOnceInOrder) {
+    SettingsDialog* dialog = open(18.0);
+    auto* slider = child<QSlider>(dialog, "fontSizeSlider");
+    slider->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("fontSize 20"), QStringLiteral("fontSize 22"), QStringLiteral("fontSize 24")}));
+    EXPECT_EQ(child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>24</b>"));
+    EXPECT_EQ(child<QLabel>(dialog, "sliderValueLabel")->text(), QStringLiteral("24"));
+
+    click(child(dialog, "okButton"));
+    EXPECT_EQ(calls_.last(), QStringLiteral("fontSize 24"));
+    EXPECT_EQ(calls_.size(), 4);  // the theme did not change: only the font size
+    EXPECT_FALSE(isModalDialogOpen(dialog));
+}
+
+TEST_F(SettingsDialogTest, ThemeAppliesOnlyOnOkAndSurvivesRebuilds) {
+    SettingsDialog* dialog = open(18.0);
+    click(child(dialog, "themeOption1"));
+    EXPECT_EQ(selectedTheme(dialog), 1);
+    EXPECT_EQ(provider_->data().colorMode, ColorMode::pink);
+    EXPECT_TRUE(calls_.isEmpty());
+    // The dialog keeps the scheme in force.
+    const QImage before = dialog->grab().toImage();
+    EXPECT_EQ(before.pixel(dialog->width() / 2, 4), 0xFFF7D6F7u);
+
+    // A font-size step rebuilds the shell; the pending choice stays.
+    QTest::keyClick(child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Left);
+    EXPECT_EQ(selectedTheme(dialog), 1);
+    EXPECT_EQ(ColorSchemeProvider::of(dialog).colorMode, ColorMode::pink);
+
+    click(child(dialog, "okButton"));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("fontSize 16"), QStringLiteral("fontSize 16"), QStringLiteral("colorMode 1")}));
+    EXPECT_EQ(provider_->data().colorMode, ColorMode::dark);
+}
+
+TEST_F(SettingsDialogTest, DismissKeepsTheThemeAndTheFontSize) {
+    SettingsDialog* dialog = open(18.0);
+    click(child(dialog, "themeOption2"));
+    QTest::keyClick(child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Right);
+    QWidget* barrier = window_.childAt(5, 5);  // the shade around the dialog
+    ASSERT_NE(barrier, nullptr);
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(&window_, QPoint(5, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isModalDialogOpen(dialog); }, 5000));
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("fontSize 20")}));
+    EXPECT_EQ(provider_->data().colorMode, ColorMode::pink);
+
+    SettingsDialog* again = open(20.0);
+    EXPECT_EQ(selectedTheme(again), 0);
+    closeModalDialog(again);
+}
+
+TEST_F(SettingsDialogTest, DrawsInTheSchemeInForce) {
+    provider_->setData(data(ColorMode::dark));
+    SettingsDialog* dialog = open(18.0);
+    const QImage image = dialog->grab().toImage();
+    EXPECT_EQ(image.pixel(dialog->width() / 2, 4), 0xFF1A1A2Eu);  // dark dialogBackground
+    EXPECT_EQ(selectedTheme(dialog), 1);
+    auto* link = child(dialog, "websiteLink")->findChild<QLabel*>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->styleSheet(), QStringLiteral("color: rgba(33, 150, 243, 255);"));
+    closeModalDialog(dialog);
+}
+
+TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
+    struct Case {
+        const char* name;
+        bool answer;
+        bool fail;
+        QStringList calls;
+        int reported;
+    };
+    const QString url = QStringLiteral("https://quenmoor.com");
+    const Case cases[] = {
+        {"can open", true, false, {QStringLiteral("canLaunch ") + url, QStringLiteral("launch ") + url}, 0},
+        {"cannot open", false, false, {QStringLiteral("canLaunch ") + url}, 0},
+        {"launcher fails", true, true, {QStringLiteral("canLaunch ") + url}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLauncher launcher;
+        launcher.answer = c.answer;
+        launcher.fail = c.fail;
+        UrlLauncher* previous = UrlLauncher::install(&launcher);
+        int reported = 0;
+        setUncaughtErrorHandler([&](const QString&) { ++reported; });
+
+        SettingsDialog* dialog = open(18.0);
+        click(child(dialog, "websiteLink"));
+        QTest::qWait(20);
+        EXPECT_EQ(launcher.calls, c.calls);
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_TRUE(isModalDialogOpen(dialog));
+        closeModalDialog(dialog);
+
+        setUncaughtErrorHandler({});
+        UrlLauncher::install(previous);
+    }
+}
+
+TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
+    UrlLauncher* previous = UrlLauncher::install(nullptr);
+    SettingsDialog* dialog = open(18.0);
+    click(child(dialog, "websiteLink"));
+    QTest::qWait(20);
+    EXPECT_TRUE(isModalDialogOpen(dialog));
+    closeModalDialog(dialog);
+    UrlLauncher::install(previous);
+}
+
+}  // namespace
