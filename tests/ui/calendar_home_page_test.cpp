@@ -10,6 +10,7 @@
 #include "fresh_store.h"
 #include "modal_dialog.h"
 #include "settings_dialog.h"
+#include "settings_dialog_state.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
 #include "ui_test_util.h"
@@ -210,7 +211,7 @@ TEST_F(CalendarHomePageTest, MenuCellOpensTheSettingsWithThePagesInputs) {
     QTest::mouseClick(page_->grid()->menuCell(), Qt::LeftButton);
     SettingsDialog* settings = openDialog<SettingsDialog>();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->fontSize(), 22.0);
+    EXPECT_EQ(settings->state().tempFontSize(), 22.0);
     closeModalDialog(settings);
 }
 
