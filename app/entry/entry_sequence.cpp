@@ -57,7 +57,7 @@ QCoro::Task<void> startApp(const DayvaneAppBinding* binding, std::function<void(
 }
 
 void showStartFailureAndExit(const QString& description) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Dayvane"),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Dayvane could not start"),
                     QStringLiteral("Dayvane could not start."), QMessageBox::Ok);
     box.setInformativeText(description);
     // Closing the box must not end the program with a success code.
