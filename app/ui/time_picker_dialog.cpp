@@ -2,14 +2,38 @@
 
 #include "modal_dialog.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimeEdit>
+#include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// Minutes with a leading zero ("05").
+class MinuteSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
+const QString kFieldStyle = QStringLiteral(
+    "QSpinBox { color: #1A237E; background: #EEEEF6; border: none; border-radius: 6px; padding: 4px 8px; }"
+    "QSpinBox:focus { background: #DCDDF0; }"
+    "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }");
+const QString kToggleStyle = QStringLiteral(
+    "QPushButton { color: #1A237E; background: transparent; border: 1px solid #9E9E9E; padding: 4px 10px; font-size: 14px; }"
+    "QPushButton:checked { background: #DCDDF0; font-weight: bold; }");
+const QString kFlatStyle =
+    QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-size: 14px; background: transparent; }");
+
+}  // namespace
 
 QCoro::Task<std::optional<QTime>> TimePickerDialog::pick(QWidget* over, QTime initial) {
     if (!over) co_return std::nullopt;
@@ -19,11 +43,12 @@ QCoro::Task<std::optional<QTime>> TimePickerDialog::pick(QWidget* over, QTime in
 }
 
 TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<QTime>> result, QWidget* parent)
-    : QWidget(parent), editor_(new QTimeEdit(this)), result_(std::move(result)) {
+    : QWidget(parent), hour_(new QSpinBox(this)), minute_(new MinuteSpinBox(this)), am_(new QPushButton(QStringLiteral("AM"), this)),
+      pm_(new QPushButton(QStringLiteral("PM"), this)), ok_(new QPushButton(QStringLiteral("OK"), this)), result_(std::move(result)) {
     setObjectName(QStringLiteral("TimePickerDialog"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 8);
+    layout->setContentsMargins(20, 16, 16, 8);
     layout->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("Select time"), this);
@@ -32,39 +57,90 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
     title->setFont(titleFont);
     layout->addWidget(title);
 
-    editor_->setObjectName(QStringLiteral("timePickerEdit"));
-    editor_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    editor_->setDisplayFormat(QStringLiteral("h:mm AP"));
-    editor_->setTime(QTime(initial.hour(), initial.minute()));
-    editor_->setCurrentSection(QDateTimeEdit::HourSection);
-    editor_->setWrapping(true);
-    QFont editFont = editor_->font();
-    editFont.setPixelSize(32);
-    editor_->setFont(editFont);
-    editor_->setStyleSheet(QStringLiteral("QTimeEdit { color: #1A237E; padding: 4px; }"));
-    layout->addWidget(editor_);
+    QFont fieldFont = font();
+    fieldFont.setPixelSize(32);
+    hour_->setObjectName(QStringLiteral("timePickerHour"));
+    hour_->setRange(1, 12);
+    minute_->setObjectName(QStringLiteral("timePickerMinute"));
+    minute_->setRange(0, 59);
+    for (QSpinBox* field : {hour_, minute_}) {
+        field->setFont(fieldFont);
+        field->setAlignment(Qt::AlignCenter);
+        field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        field->setWrapping(true);
+        field->setStyleSheet(kFieldStyle);
+        field->setMinimumWidth(72);
+        field->installEventFilter(this);
+    }
+    auto* colon = new QLabel(QStringLiteral(":"), this);
+    colon->setFont(fieldFont);
+    colon->setStyleSheet(QStringLiteral("color: #1A237E;"));
+
+    am_->setObjectName(QStringLiteral("timePickerAm"));
+    pm_->setObjectName(QStringLiteral("timePickerPm"));
+    auto* period = new QButtonGroup(this);
+    auto* periodColumn = new QVBoxLayout;
+    periodColumn->setSpacing(0);
+    for (QPushButton* b : {am_, pm_}) {
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(kToggleStyle);
+        period->addButton(b);
+        periodColumn->addWidget(b);
+    }
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(hour_);
+    row->addWidget(colon);
+    row->addWidget(minute_);
+    row->addSpacing(8);
+    row->addLayout(periodColumn);
+    row->addStretch(1);
+    layout->addLayout(row);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
     cancel->setObjectName(QStringLiteral("timePickerCancel"));
-    ok->setObjectName(QStringLiteral("timePickerOk"));
-    for (QPushButton* b : {cancel, ok}) {
+    ok_->setObjectName(QStringLiteral("timePickerOk"));
+    for (QPushButton* b : {cancel, ok_}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-size: 14px; }"));
+        b->setStyleSheet(kFlatStyle);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, [this] { closeModalDialog(this); });
-    connect(ok, &QPushButton::clicked, this, [this] {
-        const QTime time = editor_->time();
-        *result_ = QTime(time.hour(), time.minute());
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        *result_ = time();
         closeModalDialog(this);
     });
-    setMinimumWidth(260);
+    setTime(initial);
+    setMinimumWidth(280);
+}
+
+QTime TimePickerDialog::time() const {
+    const int hour12 = hour_->value() % 12;  // 12 AM is 0:00, 12 PM is 12:00
+    return QTime(hour12 + (pm_->isChecked() ? 12 : 0), minute_->value());
+}
+
+void TimePickerDialog::setTime(QTime time) {
+    const int hour12 = time.hour() % 12;
+    hour_->setValue(hour12 == 0 ? 12 : hour12);
+    minute_->setValue(time.minute());
+    (time.hour() < 12 ? am_ : pm_)->setChecked(true);
+}
+
+void TimePickerDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Start typing into the hour, whatever the modal layer focused first.
+    QTimer::singleShot(0, hour_, [hour = hour_] {
+        hour->setFocus(Qt::TabFocusReason);
+        hour->selectAll();
+    });
 }
 
 void TimePickerDialog::paintEvent(QPaintEvent*) {
@@ -75,11 +151,25 @@ void TimePickerDialog::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 8, 8);
 }
 
+bool TimePickerDialog::handleKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: ok_->click(); return true;
+        case Qt::Key_A: am_->setChecked(true); return true;
+        case Qt::Key_P: pm_->setChecked(true); return true;
+        default: return false;
+    }
+}
+
 void TimePickerDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* ok = findChild<QPushButton*>(QStringLiteral("timePickerOk"))) ok->click();
+    if (handleKey(event->key())) {
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TimePickerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key())) return true;
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
-// The modal time picker of the event editor: hour and minute in the US 12-hour form, with Cancel
-// and OK.
+// The modal time picker of the event editor: hour (1-12), minute (00-59) and AM/PM, the US
+// English form, with Cancel and OK. Typing works as in a form: digits into the hour, Tab, digits
+// into the minute; "a" or "p" picks AM or PM; Return presses OK.
 //
 // Thread: the UI thread. Ownership: shown through showModalDialog, which owns and deletes it.
 #pragma once
@@ -11,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-class QTimeEdit;
+class QPushButton;
+class QSpinBox;
 
 class TimePickerDialog : public QWidget {
     Q_OBJECT
@@ -23,14 +25,25 @@ public:
 
     TimePickerDialog(QTime initial, std::shared_ptr<std::optional<QTime>> result, QWidget* parent = nullptr);
 
-    QTimeEdit* editor() const { return editor_; }
+    // The time the controls show.
+    QTime time() const;
+    void setTime(QTime time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Return or Enter presses OK.
+    // Return or Enter presses OK; "a" and "p" pick AM and PM.
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // The same keys while a field has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTimeEdit* editor_;
+    bool handleKey(int key);
+
+    QSpinBox* hour_;
+    QSpinBox* minute_;
+    QPushButton* am_;
+    QPushButton* pm_;
+    QPushButton* ok_;
     std::shared_ptr<std::optional<QTime>> result_;
 };

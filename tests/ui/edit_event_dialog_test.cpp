@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
-#include <QTimeEdit>
+#include <QApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -573,9 +573,15 @@ TEST_F(EditEventDialogTest, CancelledPickersChangeNothingAndAPickedTimeIsShown) 
     click(child<QPushButton>(dialog, "timeButton"));
     TimePickerDialog* timePicker = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (timePicker = window_.findChild<TimePickerDialog*>()) != nullptr; }, 5000));
-    EXPECT_EQ(timePicker->editor()->time(), QTime(14, 37));
-    timePicker->editor()->setTime(QTime(9, 5));
-    click(timePicker->findChild<QPushButton*>(QStringLiteral("timePickerOk")));
+    EXPECT_EQ(timePicker->time(), QTime(14, 37));
+    // Typed as a user would: hour, Tab, minute, "a" for AM, Return.
+    QWidget* hour = timePicker->findChild<QWidget*>(QStringLiteral("timePickerHour"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hour->hasFocus(); }, 5000));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("05a"));
+    EXPECT_EQ(timePicker->time(), QTime(9, 5));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().selectedTime() == TimeOfDay{9, 5}; }, 5000));
     EXPECT_TRUE(child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("9:05 AM"));
     EXPECT_TRUE(isModalDialogOpen(dialog));

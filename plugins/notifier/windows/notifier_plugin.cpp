@@ -1,0 +1,162 @@
+// The notifier plugin on Windows: serves "dayvane/notifier" with a notification-area icon whose
+// balloon carries each reminder (Windows 10 and later show it as a toast).
+//   "setup" {"appName","shortcutPolicy"} -> true (the app name becomes the icon's tooltip);
+//   "show"  {"identifier","title","subtitle","body","silent",...} -> null once the balloon is
+//           handed to the shell, or an error reply when the shell refuses it.
+// The icon is added for the first balloon and removed when the balloon is dismissed or times out.
+// Thread: the engine's UI thread, which must pump messages (the icon's window lives there).
+#include "dayvane/notifier_plugin.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+constexpr const char* kChannel = "dayvane/notifier";
+constexpr const wchar_t* kWindowClassName = L"DAYVANE_NOTIFIER_WINDOW";
+constexpr UINT kIconId = 1;
+constexpr UINT kIconMessage = WM_APP + 1;
+constexpr int kAppIconResource = 101;
+
+std::wstring ToUtf16(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring utf16(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), utf16.data(), length);
+    return utf16;
+}
+
+std::string StringMember(const nlohmann::json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+template <size_t N>
+void CopyTruncated(wchar_t (&target)[N], const std::wstring& text) {
+    ::wcsncpy_s(target, N, text.c_str(), _TRUNCATE);
+}
+
+// One hidden window owns the notification-area icon for the whole process.
+class Notifier {
+public:
+    static Notifier& Instance() {
+        static Notifier notifier;
+        return notifier;
+    }
+
+    void SetAppName(const std::wstring& appName) { appName_ = appName; }
+
+    bool Show(const std::wstring& title, const std::wstring& text, bool silent) {
+        if (!EnsureWindow()) return false;
+        NOTIFYICONDATAW data = BaseData();
+        if (!iconAdded_) {
+            data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+            if (!::Shell_NotifyIconW(NIM_ADD, &data)) return false;
+            iconAdded_ = true;
+            data.uVersion = NOTIFYICON_VERSION_4;
+            ::Shell_NotifyIconW(NIM_SETVERSION, &data);
+        }
+        data.uFlags = NIF_INFO;
+        CopyTruncated(data.szInfoTitle, title);
+        CopyTruncated(data.szInfo, text.empty() ? std::wstring(L" ") : text);
+        data.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON | (silent ? NIIF_NOSOUND : 0);
+        data.hBalloonIcon = Icon();
+        return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    }
+
+private:
+    bool EnsureWindow() {
+        if (window_ != nullptr) return true;
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = WndProc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kWindowClassName;
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(0, kWindowClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                    windowClass.hInstance, nullptr);
+        return window_ != nullptr;
+    }
+
+    HICON Icon() const {
+        HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource));
+        return icon != nullptr ? icon : ::LoadIconW(nullptr, IDI_APPLICATION);
+    }
+
+    NOTIFYICONDATAW BaseData() const {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof(data);
+        data.hWnd = window_;
+        data.uID = kIconId;
+        data.uCallbackMessage = kIconMessage;
+        data.hIcon = Icon();
+        CopyTruncated(data.szTip, appName_);
+        return data;
+    }
+
+    void RemoveIcon() {
+        if (!iconAdded_) return;
+        NOTIFYICONDATAW data = BaseData();
+        ::Shell_NotifyIconW(NIM_DELETE, &data);
+        iconAdded_ = false;
+    }
+
+    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == kIconMessage) {
+            switch (LOWORD(lparam)) {
+                case NIN_BALLOONTIMEOUT:
+                case NIN_BALLOONUSERCLICK:
+                case NIN_BALLOONHIDE:
+                    Instance().RemoveIcon();
+                    return 0;
+                default:
+                    break;
+            }
+        }
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    HWND window_ = nullptr;
+    bool iconAdded_ = false;
+    std::wstring appName_ = L"Dayvane";
+};
+
+void HandleMessage(void* /*userData*/, const char* method, const char* argumentsJson, DayvaneMessageReplyRef reply) {
+    const std::string name(method != nullptr ? method : "");
+    const nlohmann::json arguments = nlohmann::json::parse(argumentsJson != nullptr ? argumentsJson : "", nullptr,
+                                                           /*allow_exceptions=*/false);
+    if (name != "setup" && name != "show") {
+        DayvaneMessageReplySend(reply, 0, ("unknown method " + name).c_str());
+        return;
+    }
+    if (!arguments.is_object()) {
+        DayvaneMessageReplySend(reply, 0, (name + ": arguments must be a JSON object").c_str());
+        return;
+    }
+    if (name == "setup") {
+        const std::string appName = StringMember(arguments, "appName");
+        if (!appName.empty()) Notifier::Instance().SetAppName(ToUtf16(appName));
+        DayvaneMessageReplySend(reply, 1, "true");
+        return;
+    }
+    const std::string subtitle = StringMember(arguments, "subtitle");
+    const std::string body = StringMember(arguments, "body");
+    const std::string text = subtitle.empty() ? body : (body.empty() ? subtitle : subtitle + "\n" + body);
+    const auto silent = arguments.find("silent");
+    const bool quiet = silent != arguments.end() && silent->is_boolean() && silent->get<bool>();
+    if (!Notifier::Instance().Show(ToUtf16(StringMember(arguments, "title")), ToUtf16(text), quiet)) {
+        DayvaneMessageReplySend(reply, 0, "the notification area refused the notification");
+        return;
+    }
+    DayvaneMessageReplySend(reply, 1, "null");
+}
+
+}  // namespace
+
+void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
+    DayvanePluginRegistrarSetMessageHandler(registrar, kChannel, HandleMessage, nullptr);
+}
