@@ -36,6 +36,8 @@ fi
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+# Xvfb runs no window manager; unmanaged windows spare each first ShowWindow a ~4 s wait for one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wine wineboot >/dev/null 2>&1 || true
 
 ctest --test-dir "$build" -j "$(nproc)" --timeout 300 --output-on-failure

@@ -170,6 +170,13 @@ extern "C" {
 
 DayvaneEngineRef DayvaneEngineCreate(const DayvaneEngineProperties* properties) {
     if (properties == nullptr || properties->struct_size < sizeof(DayvaneEngineProperties)) return nullptr;
+    const auto utf8 = [](const char16_t* text) {
+        std::string narrow;
+        for (; text != nullptr && *text != 0; ++text) narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+        return narrow;
+    };
+    Say("app library [" + utf8(properties->app_library_path) + "] assets [" + utf8(properties->assets_path) +
+        "] icu data [" + utf8(properties->icu_data_path) + "]");
     Observed().arguments.clear();
     for (int i = 0; i < properties->entrypoint_argc; ++i) {
         Append(Observed().arguments, properties->entrypoint_argv[i]);

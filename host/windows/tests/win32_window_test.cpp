@@ -122,6 +122,20 @@ TEST_F(Win32WindowTest, ContentFillsTheClientAreaAndFollowsResizes) {
     }
 }
 
+TEST_F(Win32WindowTest, ADpiChangeMovesTheWindowToTheSuggestedRectangle) {
+    Win32Window window(&store, &monitors);
+    ASSERT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+    RECT suggested{250, 260, 250 + 568, 260 + 960};
+    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested)),
+              0);
+    const RECT frame = test::WindowRect(window.GetHandle());
+    EXPECT_EQ(frame.left, 250);
+    EXPECT_EQ(frame.top, 260);
+    EXPECT_EQ(frame.right, 250 + 568);
+    EXPECT_EQ(frame.bottom, 260 + 960);
+    EXPECT_FALSE(key.Exists());  // not a move the user finished: nothing saved
+}
+
 TEST_F(Win32WindowTest, TheClassIsUnregisteredWithTheLastWindow) {
     WNDCLASSW info;
     {
