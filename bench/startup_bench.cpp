@@ -119,14 +119,14 @@ long cpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// Wake-ups of the UI thread (the process's main thread): voluntary and involuntary switches.
 long contextSwitches(pid_t pid) {
-    // Summed over the process's threads: every wake-up of any thread counts.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
     long total = 0;
-    const std::string tasks = run("cat /proc/" + std::to_string(pid) + "/task/*/status 2>/dev/null | grep ctxt_switches");
-    std::istringstream lines(tasks);
-    std::string name;
-    long value;
-    while (lines >> name >> value) total += value;
+    while (std::getline(status, line)) {
+        if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    }
     return total;
 }
 
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
         const long ticks = cpuTicks(pid);
         const long switches = contextSwitches(pid);
         sleep(static_cast<unsigned>(idleSeconds));
-        std::printf("idle for %d s after start: %ld CPU ticks (%ld per second), %ld context switches\n", idleSeconds,
+        std::printf("idle for %d s after start: %ld CPU ticks (%ld per second) in all threads, %ld wake-ups of the UI thread\n", idleSeconds,
                     cpuTicks(pid) - ticks, sysconf(_SC_CLK_TCK), contextSwitches(pid) - switches);
         Bench::stop(pid);
     }
