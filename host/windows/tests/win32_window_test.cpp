@@ -38,6 +38,7 @@ TEST_F(Win32WindowTest, OpensHiddenAtTheDefaultPlacementAt96Dpi) {
     wchar_t title[32] = {};
     GetWindowTextW(window.GetHandle(), title, 32);
     EXPECT_STREQ(title, L"dayvane");
+    EXPECT_NE(GetClassLongPtrW(window.GetHandle(), GCLP_HICON), 0);  // icon resource 101
 
     window.Reveal();
     EXPECT_TRUE(IsWindowVisible(window.GetHandle()));
@@ -147,6 +148,34 @@ TEST_F(Win32WindowTest, TheClassIsUnregisteredWithTheLastWindow) {
         EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), L"DAYVANE_HOST_WINDOW", &info));
     }
     EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"DAYVANE_HOST_WINDOW", &info));
+}
+
+TEST(TitleBarTheme, FollowsAppsUseLightTheme) {
+    // Wine's DwmSetWindowAttribute accepts the attribute and draws nothing, so the setting is
+    // checked as read; the window must open with each of them.
+    constexpr const wchar_t* kPersonalize = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    struct Case {
+        const char* name;
+        void (*set)();
+        std::optional<bool> dark;
+    };
+    const Case cases[] = {
+        {"light", [] { DWORD v = 1; RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &v, 4); }, false},
+        {"dark", [] { DWORD v = 0; RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &v, 4); }, true},
+        {"text value", [] { RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_SZ, L"0", 4); }, std::nullopt},
+        {"missing", [] { RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme"); }, std::nullopt},
+    };
+    test::ScopedRegistryKey key;
+    RegistryPlacementStore store(key.subkey());
+    test::FakeMonitorList monitors({MonitorRect{0, 0, 1920, 1080}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(Win32Window::AppThemeIsDark(), c.dark);
+        Win32Window window(&store, &monitors);
+        EXPECT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+        SendMessageW(window.GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+    }
 }
 
 }  // namespace
