@@ -179,7 +179,8 @@ protected:
 TEST_F(DayvaneProgramTest, FirstStartOpensAtTheDefaultAfterTheStartUpStepsInOrder) {
     Program program(session, workDir.path());
     // Through the shell, which can pass a byte that is not UTF-8 (QProcess would encode it).
-    program.start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" a \"$(printf 'caf\\351')\" b"),
+    // "-style fusion" is one of the options QApplication takes out of argv; the app still gets it.
+    program.start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" a \"$(printf 'caf\\351')\" -style fusion b"),
                    kOutDir + QStringLiteral("/dayvane")},
                   QStringLiteral("/bin/sh"));
     const QString window = findMainWindow(program);
@@ -189,7 +190,8 @@ TEST_F(DayvaneProgramTest, FirstStartOpensAtTheDefaultAfterTheStartUpStepsInOrde
     const QStringList lines = program.lines();
     EXPECT_TRUE(program.linesStarting(QStringLiteral("=== WINDOW")).isEmpty()) << program.output().toStdString();
     // Arguments reach the engine in order, the one that is not UTF-8 as "".
-    EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine arguments [\"a\",\"\",\"b\"]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine arguments [\"a\",\"\",\"-style\",\"fusion\",\"b\"]")))
+        << program.output().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine names \"com.quenmoor\" \"dayvane\"")));
     // Plugins in order, before the view is embedded; the reminder pass before the window is mapped.
     const QStringList steps = program.linesStarting(QStringLiteral("TRACE registrar")) +
