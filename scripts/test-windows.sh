@@ -8,34 +8,39 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
-
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 export LC_ALL=C.UTF-8
 
-# A fresh prefix takes ~15 s; later runs reuse it.
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  echo "Creating the Wine prefix in $WINEPREFIX"
-  DISPLAY= wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
-fi
-
 if [[ "${1:-}" != "--inside-display" ]]; then
+  # Release: no debug information, which makes MinGW objects large and slow to build.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+
+  # A fresh prefix takes ~15-20 s; later runs reuse it.
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "Creating the Wine prefix in $WINEPREFIX"
+    DISPLAY= wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+
   # Wine's X11 driver on a private Xvfb display: unlike the null driver it runs the desktop's
   # notification area, which the notifier plugin needs. The screen is large enough for the
   # default window at 150 %.
-  exec xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" "$0" --inside-display
+  exec xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" "$root/scripts/test-windows.sh" --inside-display
 fi
 
 # Keep one Wine server and its services up for the whole run, or every test pays the start-up.
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+# Xvfb runs no window manager; unmanaged windows spare each first ShowWindow a ~4 s wait for one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# 100 % unless a test says otherwise (the DPI test restores it, unless it was interrupted).
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 wine wineboot >/dev/null 2>&1 || true
 
 ctest --test-dir "$build" -j "$(nproc)" --timeout 300 --output-on-failure

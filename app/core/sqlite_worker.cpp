@@ -9,7 +9,6 @@ struct SqliteWorker::State {
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
-    std::thread::id workerId;
 };
 
 SqliteWorker::SqliteWorker() : state_(std::make_shared<State>()) {}
@@ -48,13 +47,7 @@ void SqliteWorker::post(std::function<void()> job) {
                     next();
                 }
             });
-            state_->workerId = thread_.get_id();
         }
     }
     state_->wake.notify_one();
-}
-
-bool SqliteWorker::isWorkerThread() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->workerId == std::this_thread::get_id() && thread_.joinable();
 }

@@ -49,9 +49,6 @@ public:
         return future;
     }
 
-    // True on the worker thread; lets code assert where it runs.
-    bool isWorkerThread() const;
-
 private:
     struct State;
     std::shared_ptr<State> state_;

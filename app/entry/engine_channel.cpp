@@ -13,12 +13,13 @@ struct PendingReply {
 };
 
 // Suspends until the engine delivers the reply; the engine never calls back from inside
-// send_message, so the waiter is always set by then.
+// send_message, so the waiter is always set by then. Holds a plain pointer: GCC 12 can destroy
+// a temporary awaiter twice, which must not touch a reference count.
 struct ReplyAwaiter {
-    std::shared_ptr<PendingReply> state;
+    PendingReply* state;
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
-    std::shared_ptr<PendingReply> await_resume() const noexcept { return state; }
+    void await_resume() const noexcept {}
 };
 
 void onReply(void* userData, int success, const char* payload) {
@@ -40,9 +41,9 @@ QCoro::Task<nlohmann::json> EngineChannel::invoke(std::string method, nlohmann::
     const std::string argumentsText = arguments.dump();
     binding_->send_message(binding_->engine, name_.c_str(), method.c_str(), argumentsText.c_str(), onReply,
                            new std::shared_ptr<PendingReply>(state));
-    std::shared_ptr<PendingReply> reply = co_await ReplyAwaiter{state};
-    if (!reply->success) {
-        throw ChannelError(name_ + " " + method + ": " + reply->payload);
+    co_await ReplyAwaiter{state.get()};
+    if (!state->success) {
+        throw ChannelError(name_ + " " + method + ": " + state->payload);
     }
-    co_return nlohmann::json::parse(reply->payload.empty() ? std::string("null") : reply->payload);
+    co_return nlohmann::json::parse(state->payload.empty() ? std::string("null") : state->payload);
 }

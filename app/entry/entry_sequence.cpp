@@ -3,7 +3,7 @@
 #include "alarm_helper.h"
 #include "channel_notification_service.h"
 #include "database_helper.h"
-#include "placeholder_root.h"
+#include "dayvane_app.h"
 #include "sqlite_binding.h"
 #include "uncaught_errors.h"
 
@@ -11,11 +11,6 @@
 #include <QMessageBox>
 
 #include <exception>
-
-#if __has_include("dayvane_app.h")
-#include "dayvane_app.h"
-#define DAYVANE_HAS_APP_SHELL 1
-#endif
 
 namespace {
 
@@ -35,13 +30,7 @@ void releaseStore(void*) {
 
 }  // namespace
 
-QWidget* makeRootView() {
-#ifdef DAYVANE_HAS_APP_SHELL
-    return new DayvaneApp;
-#else
-    return new PlaceholderRoot;
-#endif
-}
+QWidget* makeRootView() { return new DayvaneApp; }
 
 QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     initialiseBindings(binding);

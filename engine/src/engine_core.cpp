@@ -93,9 +93,11 @@ bool ensureApplication() {
 
 std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& properties) {
     if (properties.struct_size < offsetof(DayvaneEngineProperties, company_name)) {
-        fail(QStringLiteral("engine properties from an unknown host version"));
+        fail(QStringLiteral("engine properties too small"));
         return nullptr;
     }
+    // A host built before the names were appended passes none.
+    const bool hasNames = properties.struct_size >= offsetof(DayvaneEngineProperties, product_name) + sizeof(const char*);
     if (!ensureApplication()) return nullptr;
 
     const QString relative = fromUtf16(properties.app_library_path);
@@ -134,8 +136,8 @@ std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& pr
     }
     for (const std::string& argument : slot->arguments) slot->argv.push_back(argument.c_str());
     slot->argv.push_back(nullptr);
-    slot->company = textOr(properties.company_name);
-    slot->product = textOr(properties.product_name);
+    slot->company = hasNames ? textOr(properties.company_name) : std::string();
+    slot->product = hasNames ? textOr(properties.product_name) : std::string();
     slot->executable = QCoreApplication::applicationFilePath().toStdString();
     slot->engine = engine.get();
     DayvaneAppBinding& binding = slot->binding;

@@ -4,6 +4,7 @@
 #include "engine_host_window.h"
 #include "engine_project.h"
 #include "host_names.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
     window.SetHostNames(kCompanyName, kProductName);
     if (!window.Open(QStringLiteral("dayvane"), QPoint(200, 200), QSize(455, 768))) return 1;
     window.SetQuitWhenClosed(true);
+    TerminationSignals terminationSignals([&window] { window.RequestClose(); });
     return application.exec();
 }

@@ -152,6 +152,14 @@ void QtTopLevelWindow::Close() {
     frame->deleteLater();
 }
 
+void QtTopLevelWindow::RequestClose() {
+    if (window_) {
+        window_->close();
+    } else if (quitWhenClosed_) {
+        QCoreApplication::quit();
+    }
+}
+
 bool QtTopLevelWindow::HandleMessage(QEvent* event) {
     switch (event->type()) {
         case QEvent::Resize:

@@ -49,6 +49,8 @@ public:
     QRect ClientRect() const;
     // Destroys the native window (saving the placement first); later calls only run OnClosing.
     void Close();
+    // Closes the window as its close button does (quitting when SetQuitWhenClosed is on).
+    void RequestClose();
 
     QWidget* NativeWindow() const { return window_; }
 

@@ -120,15 +120,21 @@ void Win32Window::Close() {
     }
 }
 
-void Win32Window::ApplyTitleBarTheme(HWND window) {
+std::optional<bool> Win32Window::AppThemeIsDark() {
     DWORD light = 0;
     DWORD size = sizeof(light);
     const LSTATUS status =
         ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
-    if (status != ERROR_SUCCESS) return;
-    const BOOL dark = light == 0;
-    ::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &dark, sizeof(dark));
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return light == 0;
+}
+
+void Win32Window::ApplyTitleBarTheme(HWND window) {
+    const std::optional<bool> dark = AppThemeIsDark();
+    if (!dark) return;
+    const BOOL useDarkMode = *dark ? TRUE : FALSE;
+    ::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &useDarkMode, sizeof(useDarkMode));
 }
 
 LRESULT CALLBACK Win32Window::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 class MonitorList;
@@ -44,6 +45,9 @@ public:
 
     // Sets the title bar's dark mode from "AppsUseLightTheme"; leaves it alone when unreadable.
     static void ApplyTitleBarTheme(HWND window);
+    // Whether the user's app theme is dark (AppsUseLightTheme = 0); none when the value is
+    // missing or not a DWORD.
+    static std::optional<bool> AppThemeIsDark();
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 protected:

@@ -66,6 +66,19 @@ TEST(DatabaseHelper, ExistingFileIsOpenedAgainWithItsRows) {
     EXPECT_EQ(sqlValueText(*rows[0].find("id")), QString::number(id));
 }
 
+TEST(DatabaseHelper, AnotherWorkingDirectoryHasItsOwnDatabase) {
+    QString firstPath;
+    {
+        test::FreshStore first;
+        insert(appointmentAt(LocalDateTime::local(2026, 6, 1), 9, 0, "first directory"));
+        firstPath = first.databasePath();
+    }
+    test::FreshStore second;
+    EXPECT_TRUE(test::allAppointmentRows().isEmpty());
+    EXPECT_EQ(test::storeDatabase()->path(), second.databasePath());
+    EXPECT_NE(second.databasePath(), firstPath);
+}
+
 TEST(DatabaseHelper, WindowIncludesStartDayAndExcludesMidnightOfTheEndDay) {
     test::FreshStore fresh;
     // June and July have no daylight-saving change in any of the test zones.

@@ -58,6 +58,7 @@ public:
         process_.start(program, arguments);
         ASSERT_TRUE(process_.waitForStarted(10000));
     }
+    void terminate() { process_.terminate(); }
     bool waitForLine(const QString& needle, int timeoutMs = 20000) {
         return QTest::qWaitFor([&] { return lines().contains(needle); }, timeoutMs);
     }
@@ -163,13 +164,23 @@ protected:
         std::free(error);
         xcb_disconnect(connection);
     }
+    // The colour of one pixel of a window, as the X server shows it.
+    QString pixel(const QString& window, int x, int y) {
+        const QString text = QString::fromLatin1(session.run(
+            QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("-crop"),
+                                       QStringLiteral("1x1+%1+%2").arg(x).arg(y), QStringLiteral("txt:-")}));
+        // "0,0: (62965,62965,62965)  #F5F5F5F5F5F5  grey96" on the last line
+        const QString last = text.trimmed().section(QLatin1Char('\n'), -1);
+        return last.section(QLatin1Char('#'), 1).section(QLatin1Char(' '), 0, 0);
+    }
     QString placementFile() const { return session.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/dayvane/window-placement"); }
 };
 
 TEST_F(DayvaneProgramTest, FirstStartOpensAtTheDefaultAfterTheStartUpStepsInOrder) {
     Program program(session, workDir.path());
     // Through the shell, which can pass a byte that is not UTF-8 (QProcess would encode it).
-    program.start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" a \"$(printf 'caf\\351')\" b"),
+    // "-style fusion" is one of the options QApplication takes out of argv; the app still gets it.
+    program.start({QStringLiteral("-c"), QStringLiteral("exec \"$0\" a \"$(printf 'caf\\351')\" -style fusion b"),
                    kOutDir + QStringLiteral("/dayvane")},
                   QStringLiteral("/bin/sh"));
     const QString window = findMainWindow(program);
@@ -179,7 +190,8 @@ TEST_F(DayvaneProgramTest, FirstStartOpensAtTheDefaultAfterTheStartUpStepsInOrde
     const QStringList lines = program.lines();
     EXPECT_TRUE(program.linesStarting(QStringLiteral("=== WINDOW")).isEmpty()) << program.output().toStdString();
     // Arguments reach the engine in order, the one that is not UTF-8 as "".
-    EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine arguments [\"a\",\"\",\"b\"]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine arguments [\"a\",\"\",\"-style\",\"fusion\",\"b\"]")))
+        << program.output().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine names \"com.quenmoor\" \"dayvane\"")));
     // Plugins in order, before the view is embedded; the reminder pass before the window is mapped.
     const QStringList steps = program.linesStarting(QStringLiteral("TRACE registrar")) +
@@ -234,6 +246,28 @@ TEST_F(DayvaneProgramTest, AMoveIsSavedAndTheNextStartOpensThereAsStored) {
     EXPECT_EQ(program.linesStarting(QStringLiteral("=== WINDOW")).value(0),
               QStringLiteral("=== WINDOW LOADED FROM REGISTRY === left=333 top=217 width=455 height=768"));
     EXPECT_EQ(geometry(window), (Geometry{333, 217, 455, 768}));
+}
+
+TEST_F(DayvaneProgramTest, TheViewFillsTheResizedWindowAndATermSignalClosesItLikeTheCloseButton) {
+    Program program(session, workDir.path());
+    program.start();
+    const QString window = findMainWindow(program);
+    ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+    // The private screen is 1024 x 768: move the window fully onto it first.
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_TRUE(program.waitForLine(QStringLiteral("=== WINDOW SAVED TO REGISTRY === left=0 top=0 width=455 height=768")))
+        << program.output().toStdString();
+    const QString bottomRight = pixel(window, 450, 763);
+    ASSERT_FALSE(bottomRight.isEmpty());
+
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("600"), QStringLiteral("700")});
+    const QString saved = QStringLiteral("=== WINDOW SAVED TO REGISTRY === left=0 top=0 width=600 height=700");
+    ASSERT_TRUE(program.waitForLine(saved)) << program.output().toStdString();
+    EXPECT_EQ(pixel(window, 595, 695), bottomRight);  // the app's picture reaches the new corner
+
+    program.terminate();
+    EXPECT_EQ(program.waitForExit(), 0) << program.output().toStdString();
+    EXPECT_EQ(program.linesStarting(QStringLiteral("=== WINDOW")).mid(1), (QStringList{saved, saved}));
 }
 
 TEST_F(DayvaneProgramTest, ACorruptPlacementFileFallsBackToTheDefault) {

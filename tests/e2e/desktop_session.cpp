@@ -11,7 +11,11 @@
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace test {
 
@@ -134,6 +138,13 @@ QString DesktopSession::start(Options options) {
 QString DesktopSession::startProcess(QProcess& process, const QString& program,
                                      const QStringList& arguments) {
     process.setProcessEnvironment(environment_);
+    // A test that crashes or is killed by a timeout never runs the destructor: the kernel ends
+    // its servers instead (SIGTERM lets Xvfb remove its lock file and socket).
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+    });
     process.setWorkingDirectory(home());
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) return program + QStringLiteral(" did not start: ") + process.errorString();

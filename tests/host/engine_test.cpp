@@ -184,6 +184,21 @@ TEST_F(EngineTest, DestroyingTheControllerStopsTheApp) {
     EXPECT_TRUE(qApp->property("testAppStopped").toBool());
 }
 
+TEST_F(EngineTest, AnOlderHostWithoutNamesStillStartsTheApp) {
+    DayvaneEngineProperties properties{};
+    properties.struct_size = offsetof(DayvaneEngineProperties, company_name);
+    properties.app_library_path = u"engine_test_data/app.so";
+    properties.company_name = "not read";
+    DayvaneEngineRef engine = DayvaneEngineCreate(&properties);
+    ASSERT_NE(engine, nullptr);
+    DayvanePluginRegistrarSetMessageHandler(DayvaneEngineGetPluginRegistrar(engine, "test"), "test/log", logHandler, &log);
+    DayvaneViewControllerRef controller = DayvaneViewControllerCreate(100, 100, engine);
+    ASSERT_TRUE(waitFor("hook"));
+    EXPECT_EQ(find("hook")->arguments["company"], "");
+    EXPECT_EQ(find("hook")->arguments["argv"], nlohmann::json::array());
+    DayvaneViewControllerDestroy(controller);
+}
+
 TEST_F(EngineTest, ControllerDestroyedBeforeTheLoopTurnsNeverStartsTheApp) {
     DayvaneViewControllerRef controller = DayvaneViewControllerCreate(100, 100, createEngine({}));
     DayvaneViewControllerDestroy(controller);

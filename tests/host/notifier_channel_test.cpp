@@ -14,10 +14,17 @@ struct Answer {
     std::string payload;
 };
 
+// The one answer to a message; a second answer fails the test.
 std::optional<Answer> send(NotifierChannel& channel, const std::string& method, const std::string& arguments) {
     std::optional<Answer> answer;
-    channel.Handle(method, arguments, [&](bool success, const std::string& payload) { answer = Answer{success, payload}; });
+    int answers = 0;
+    channel.Handle(method, arguments, [&](bool success, const std::string& payload) {
+        ++answers;
+        answer = Answer{success, payload};
+    });
     (void)QTest::qWaitFor([&] { return answer.has_value(); }, 5000);
+    QTest::qWait(20);
+    EXPECT_EQ(answers, 1);
     return answer;
 }
 

@@ -24,11 +24,15 @@ size_t Find(const std::string& text, const std::string& what) {
 }
 
 TEST(Program, RunsTheEngineAndExitsWithZeroAfterTheWindowIsClosed) {
-    const test::Run run = RunHost(L"a \"b c\" \"\"", {{L"DAYVANE_TEST_ENGINE_CLOSE_AFTER_FIRST_FRAME", L"1"}});
+    const test::Run run = RunHost(L"a \"b c\" \"\" \u00fcber", {{L"DAYVANE_TEST_ENGINE_CLOSE_AFTER_FIRST_FRAME", L"1"}});
     EXPECT_EQ(run.exitCode, 0u) << run.output;
+    Find(run.output,
+         "test engine: app library [data\\app.so] assets [data\\assets] icu data [data\\icudata.dat]\r\n");
+    Find(run.output, "test engine: names [com.quenmoor] [dayvane]\r\n");
     const size_t a = Find(run.output, "test engine: argument [a]\r\n");
     const size_t bc = Find(run.output, "test engine: argument [b c]\r\n");
     Find(run.output, "test engine: argument []\r\n");
+    Find(run.output, "test engine: argument [\xc3\xbc" "ber]\r\n");
     const size_t notifier = Find(run.output, "test engine: registrar dayvane_notifier\r\n");
     const size_t permission = Find(run.output, "test engine: registrar dayvane_permission\r\n");
     const size_t urlLauncher = Find(run.output, "test engine: registrar dayvane_url_launcher\r\n");

@@ -38,6 +38,7 @@ TEST_F(Win32WindowTest, OpensHiddenAtTheDefaultPlacementAt96Dpi) {
     wchar_t title[32] = {};
     GetWindowTextW(window.GetHandle(), title, 32);
     EXPECT_STREQ(title, L"dayvane");
+    EXPECT_NE(GetClassLongPtrW(window.GetHandle(), GCLP_HICON), 0);  // icon resource 101
 
     window.Reveal();
     EXPECT_TRUE(IsWindowVisible(window.GetHandle()));
@@ -122,6 +123,20 @@ TEST_F(Win32WindowTest, ContentFillsTheClientAreaAndFollowsResizes) {
     }
 }
 
+TEST_F(Win32WindowTest, ADpiChangeMovesTheWindowToTheSuggestedRectangle) {
+    Win32Window window(&store, &monitors);
+    ASSERT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+    RECT suggested{250, 260, 250 + 568, 260 + 960};
+    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested)),
+              0);
+    const RECT frame = test::WindowRect(window.GetHandle());
+    EXPECT_EQ(frame.left, 250);
+    EXPECT_EQ(frame.top, 260);
+    EXPECT_EQ(frame.right, 250 + 568);
+    EXPECT_EQ(frame.bottom, 260 + 960);
+    EXPECT_FALSE(key.Exists());  // not a move the user finished: nothing saved
+}
+
 TEST_F(Win32WindowTest, TheClassIsUnregisteredWithTheLastWindow) {
     WNDCLASSW info;
     {
@@ -133,6 +148,34 @@ TEST_F(Win32WindowTest, TheClassIsUnregisteredWithTheLastWindow) {
         EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), L"DAYVANE_HOST_WINDOW", &info));
     }
     EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"DAYVANE_HOST_WINDOW", &info));
+}
+
+TEST(TitleBarTheme, FollowsAppsUseLightTheme) {
+    // Wine's DwmSetWindowAttribute accepts the attribute and draws nothing, so the setting is
+    // checked as read; the window must open with each of them.
+    constexpr const wchar_t* kPersonalize = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    struct Case {
+        const char* name;
+        void (*set)();
+        std::optional<bool> dark;
+    };
+    const Case cases[] = {
+        {"light", [] { DWORD v = 1; RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &v, 4); }, false},
+        {"dark", [] { DWORD v = 0; RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &v, 4); }, true},
+        {"text value", [] { RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_SZ, L"0", 4); }, std::nullopt},
+        {"missing", [] { RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme"); }, std::nullopt},
+    };
+    test::ScopedRegistryKey key;
+    RegistryPlacementStore store(key.subkey());
+    test::FakeMonitorList monitors({MonitorRect{0, 0, 1920, 1080}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(Win32Window::AppThemeIsDark(), c.dark);
+        Win32Window window(&store, &monitors);
+        EXPECT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+        SendMessageW(window.GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+    }
 }
 
 }  // namespace

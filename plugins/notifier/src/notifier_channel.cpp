@@ -41,7 +41,9 @@ void NotifierChannel::Handle(std::string method, std::string argumentsJson, Repl
 }
 
 QCoro::Task<void> NotifierChannel::Run(std::string method, std::string argumentsJson, Reply reply) {
-    std::string error;
+    // One reply at the end, whichever way the message went.
+    bool success = false;
+    std::string payload;
     try {
         const nlohmann::json arguments = nlohmann::json::parse(argumentsJson.empty() ? std::string("null") : argumentsJson);
         if (method == "setup") {
@@ -49,18 +51,19 @@ QCoro::Task<void> NotifierChannel::Run(std::string method, std::string arguments
             const QString appName = TextField(arguments, "appName");
             const QString shortcutPolicy = TextField(arguments, "shortcutPolicy");
             const bool ready = co_await notifier_.setup(appName, shortcutPolicy);
-            reply(true, ready ? "true" : "false");
-            co_return;
-        }
-        if (method == "show") {
+            success = true;
+            payload = ready ? "true" : "false";
+        } else if (method == "show") {
             NotificationRequest request = ParseShowRequest(arguments);
             co_await notifier_.show(std::move(request));
-            reply(true, "null");
-            co_return;
+            success = true;
+            payload = "null";
+        } else {
+            payload = "unknown method " + method;
         }
-        error = "unknown method " + method;
     } catch (const std::exception& e) {
-        error = e.what();
+        success = false;
+        payload = e.what();
     }
-    reply(false, error);
+    reply(success, payload);
 }

@@ -1,0 +1,266 @@
+#include "appointment_list.h"
+
+#include "cell_painting.h"
+#include "color_scheme_provider.h"
+#include "uncaught_errors.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kHeaderPaddingX = 16;
+constexpr int kHeaderPaddingY = 8;
+constexpr int kTilePaddingX = 16;
+constexpr int kTilePaddingY = 12;
+constexpr int kTimeGap = 12;
+constexpr int kDivider = 1;
+
+QTextOption wrapping(Qt::Alignment alignment) {
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Height of `text` laid out at `width`, wrapping at word boundaries (or anywhere in a long word).
+int wrappedHeight(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, font);
+    layout.setTextOption(wrapping(Qt::AlignLeft));
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+}  // namespace
+
+// A centred progress ring in primaryText, turning while shown.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        timer_.setInterval(16);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 6) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
+        QPainter painter(this);
+        painter.fillRect(rect(), argb(scheme.listBackground));
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(argb(scheme.primaryText), 4, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF ring(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
+        painter.drawArc(ring, -angle_ * 16, 270 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+namespace {
+
+class ListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(viewport());
+            painter.fillRect(viewport()->rect(), argb(ColorSchemeProvider::of(viewport()).colorScheme->listBackground));
+        }
+        QListView::paintEvent(event);
+    }
+};
+
+class Delegate : public QStyledItemDelegate {
+public:
+    Delegate(AppointmentList* list, const AppointmentListModel* model)
+        : QStyledItemDelegate(list), list_(list), model_(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int width = list_->view()->viewport()->width();
+        const QFont font = listFont();
+        const AppointmentListModel::Row row = model_->rowAt(index.row());
+        if (!row.entry) return {width, AppointmentSectionHeader::height(font, width, row.section->title)};
+        return {width, AppointmentTile::height(font, width, *row.entry)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const AppColorScheme& scheme = *ColorSchemeProvider::of(list_->view()).colorScheme;
+        const AppointmentListModel::Row row = model_->rowAt(index.row());
+        const QFont font = listFont();
+        if (!row.entry) AppointmentSectionHeader::paint(*painter, option.rect, font, row.section->title, scheme);
+        else AppointmentTile::paint(*painter, option.rect, font, *row.entry, scheme);
+    }
+
+private:
+    QFont listFont() const { return sizedFont(list_, AppointmentList::listFontSize(list_->inputs().fontSize)); }
+
+    AppointmentList* list_;
+    const AppointmentListModel* model_;
+};
+
+}  // namespace
+
+void AppointmentListModel::setSections(QList<AppointmentSection> sections) {
+    beginResetModel();
+    sections_ = std::move(sections);
+    rows_.clear();
+    for (const AppointmentSection& section : sections_) {
+        rows_.append({&section, nullptr});
+        for (const AppointmentListEntry& entry : section.rows) rows_.append({&section, &entry});
+    }
+    endResetModel();
+}
+
+AppointmentListModel::Row AppointmentListModel::rowAt(int row) const { return rows_.at(row); }
+
+int AppointmentListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant AppointmentListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size() || role != Qt::DisplayRole) return {};
+    const Row& row = rows_[index.row()];
+    if (!row.entry) return row.section->title;
+    return row.entry->time.isEmpty() ? row.entry->text : row.entry->time + QLatin1Char(' ') + row.entry->text;
+}
+
+int AppointmentSectionHeader::height(const QFont& font, int width, const QString& title) {
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    return wrappedHeight(bold, title, width - 2 * kHeaderPaddingX) + 2 * kHeaderPaddingY + kDivider;
+}
+
+void AppointmentSectionHeader::paint(QPainter& painter, const QRect& rect, const QFont& font, const QString& title,
+                                     const AppColorScheme& scheme) {
+    const QRect band(rect.left(), rect.top(), rect.width(), rect.height() - kDivider);
+    painter.fillRect(band, argb(scheme.sectionHeaderBackground));
+    painter.fillRect(QRect(rect.left(), band.bottom() + 1, rect.width(), kDivider), argb(scheme.divider));
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    painter.setFont(bold);
+    painter.setPen(argb(scheme.primaryText));
+    painter.drawText(QRectF(band.adjusted(kHeaderPaddingX, kHeaderPaddingY, -kHeaderPaddingX, -kHeaderPaddingY)), title,
+                     wrapping(Qt::AlignLeft | Qt::AlignVCenter));
+}
+
+int AppointmentTile::height(const QFont& font, int width, const AppointmentListEntry& entry) {
+    const int inner = width - 2 * kTilePaddingX;
+    int textHeight;
+    if (entry.isPlaceholder) {
+        textHeight = wrappedHeight(font, entry.text, inner);
+    } else {
+        const int timeWidth = QFontMetrics(font).horizontalAdvance(entry.time);
+        textHeight = wrappedHeight(font, entry.text, inner - timeWidth - kTimeGap);
+    }
+    return textHeight + 2 * kTilePaddingY + kDivider;
+}
+
+void AppointmentTile::paint(QPainter& painter, const QRect& rect, const QFont& font, const AppointmentListEntry& entry,
+                            const AppColorScheme& scheme) {
+    const QRect band(rect.left(), rect.top(), rect.width(), rect.height() - kDivider);
+    painter.fillRect(band, argb(scheme.tileBackground));
+    painter.fillRect(QRect(rect.left(), band.bottom() + 1, rect.width(), kDivider), argb(scheme.divider));
+    painter.setFont(font);
+    const QRect inner = band.adjusted(kTilePaddingX, kTilePaddingY, -kTilePaddingX, -kTilePaddingY);
+    if (entry.isPlaceholder) {
+        painter.setPen(argb(scheme.placeholderText));
+        painter.drawText(QRectF(inner), entry.text, wrapping(Qt::AlignHCenter | Qt::AlignVCenter));
+        return;
+    }
+    painter.setPen(argb(scheme.tileText));
+    const int timeWidth = QFontMetrics(font).horizontalAdvance(entry.time);
+    painter.drawText(QRect(inner.left(), inner.top(), timeWidth, QFontMetrics(font).height()),
+                     Qt::AlignLeft | Qt::AlignTop, entry.time);
+    const QRect textArea(inner.left() + timeWidth + kTimeGap, inner.top(), inner.width() - timeWidth - kTimeGap,
+                         inner.height());
+    painter.drawText(QRectF(textArea), entry.text, wrapping(Qt::AlignLeft | Qt::AlignTop));
+}
+
+AppointmentList::AppointmentList(QWidget* parent) : QWidget(parent) {
+    stack_ = new QStackedLayout(this);
+    spinner_ = new Spinner(this);
+    model_ = new AppointmentListModel(this);
+    view_ = new ListView(this);
+    view_->setModel(model_);
+    view_->setItemDelegate(new Delegate(this, model_));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setUniformItemSizes(false);
+    view_->setLayoutMode(QListView::Batched);
+    view_->setBatchSize(64);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setAutoFillBackground(false);
+    connect(view_, &QListView::clicked, this, &AppointmentList::activate);
+    stack_->addWidget(spinner_);
+    stack_->addWidget(view_);
+    stack_->setCurrentWidget(spinner_);
+}
+
+double AppointmentList::listFontSize(double fontSize) { return std::clamp(fontSize - 1, 10.0, 28.0); }
+
+bool AppointmentList::isShowingSpinner() const { return stack_->currentWidget() == spinner_; }
+
+void AppointmentList::setInputs(Inputs inputs) {
+    const bool resized = inputs.fontSize != inputs_.fontSize;
+    inputs_ = std::move(inputs);
+    if (resized) view_->doItemsLayout();
+    runDetached(fetch(++generation_, inputs_.startDay));
+}
+
+QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime startDay) {
+    QPointer<AppointmentList> self(this);
+    QList<AppointmentSection> sections;
+    bool succeeded = true;
+    try {
+        sections = co_await _fetchSections(startDay);
+    } catch (...) {
+        succeeded = false;  // the spinner stays; nothing is shown to the user
+    }
+    if (!self || generation != generation_) co_return;  // a later build's query wins
+    answeredGeneration_ = generation;
+    if (succeeded) {
+        model_->setSections(std::move(sections));
+        stack_->setCurrentWidget(view_);
+    } else {
+        model_->setSections({});
+        stack_->setCurrentWidget(spinner_);
+    }
+    emit resultApplied(succeeded);
+}
+
+void AppointmentList::activate(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const AppointmentListModel::Row row = model_->rowAt(index.row());
+    if (!row.entry) return;  // headers do nothing
+    if (row.entry->isPlaceholder) {
+        if (inputs_.onAdd) inputs_.onAdd();
+    } else if (row.entry->appointment && inputs_.onEdit) {
+        inputs_.onEdit(*row.entry->appointment);
+    }
+}

@@ -1,0 +1,101 @@
+// The upcoming-appointments list: the selected day and the six weeks after it, one section per
+// day, the selected day's section first and starting with the "Tap to add..." row.
+//
+// Every setInputs starts a fresh _fetchSections; only the result of the latest one is shown.
+// Before the first result, and after a failed query, only a centred spinner shows; while a later
+// query runs, the rows of the previous result stay. Rows are painted by a model/view list
+// (AppointmentSectionHeader and AppointmentTile are its row painters), so only the visible rows
+// cost anything. List font size = fontSize - 1, kept within [10, 28]. All colours come from the
+// provider's scheme; the whole area is listBackground.
+//
+// Thread: the UI thread. A query that completes after the widget is gone is dropped.
+#pragma once
+
+#include "appointment.h"
+#include "appointment_section.h"
+#include "color_schemes.h"
+#include "local_date_time.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedLayout;
+class Spinner;
+
+// The sections flattened into rows: each section's header, then its entries.
+class AppointmentListModel : public QAbstractListModel {
+public:
+    struct Row {
+        const AppointmentSection* section;
+        const AppointmentListEntry* entry;  // nullptr for a header row
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+    void setSections(QList<AppointmentSection> sections);
+    const QList<AppointmentSection>& sections() const { return sections_; }
+    Row rowAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<AppointmentSection> sections_;
+    QList<Row> rows_;
+};
+
+// Row painters: the day header band (bold title in primaryText on sectionHeaderBackground) and
+// the tile band (tileBackground) with its text; each followed by a 1 px divider.
+struct AppointmentSectionHeader {
+    static int height(const QFont& font, int width, const QString& title);
+    static void paint(QPainter& painter, const QRect& rect, const QFont& font, const QString& title,
+                      const AppColorScheme& scheme);
+};
+struct AppointmentTile {
+    static int height(const QFont& font, int width, const AppointmentListEntry& entry);
+    static void paint(QPainter& painter, const QRect& rect, const QFont& font, const AppointmentListEntry& entry,
+                      const AppColorScheme& scheme);
+};
+
+class AppointmentList : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        LocalDateTime startDay;
+        std::function<void()> onAdd;
+        std::function<void(Appointment)> onEdit;
+        double fontSize = 18.0;
+    };
+
+    explicit AppointmentList(QWidget* parent = nullptr);
+    // Rebuilds: starts a new query for inputs.startDay.
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    static double listFontSize(double fontSize);
+
+    bool isShowingSpinner() const;
+    // Whether the latest build's query has not answered yet.
+    bool isQueryPending() const { return answeredGeneration_ != generation_; }
+    QListView* view() const { return view_; }
+    const AppointmentListModel& model() const { return *model_; }
+
+signals:
+    // A query's result is shown (sections set) or its failure left the spinner.
+    void resultApplied(bool succeeded);
+
+private:
+    QCoro::Task<void> fetch(quint64 generation, LocalDateTime startDay);
+    void activate(const QModelIndex& index);
+
+    Inputs inputs_;
+    quint64 generation_ = 0;
+    quint64 answeredGeneration_ = 0;
+    QStackedLayout* stack_;
+    Spinner* spinner_;
+    QListView* view_;
+    AppointmentListModel* model_;
+};

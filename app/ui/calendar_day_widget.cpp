@@ -1,0 +1,92 @@
+#include "calendar_day_widget.h"
+
+#include "cell_painting.h"
+#include "color_scheme_provider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+
+CalendarDayWidget::CalendarDayWidget(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    singleTapTimer_.setSingleShot(true);
+    connect(&singleTapTimer_, &QTimer::timeout, this, [this] {
+        if (onTap_) onTap_();
+    });
+}
+
+void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap,
+                                  double fontSize) {
+    day_ = std::move(day);
+    onTap_ = std::move(onTap);
+    onDoubleTap_ = std::move(onDoubleTap);
+    fontSize_ = fontSize;
+    update();
+}
+
+int CalendarDayWidget::doubleTapTimeout() const { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+QSize CalendarDayWidget::sizeHint() const { return {40, kHeight}; }
+
+void CalendarDayWidget::paintEvent(QPaintEvent*) {
+    const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
+    QPainter painter(this);
+    const QRect area = rect();
+
+    // The grid behind shows calendarBackground; a neighbouring month's cell is drawn translucent
+    // over it, as the cell's own colour at alpha 77.
+    if (day_.isToday) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(area), 4, 4);
+        painter.fillPath(path, argb(scheme.todayHighlight));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    } else if (day_.isCurrentMonth) {
+        painter.fillRect(area, argb(scheme.calendarBackground));
+    } else {
+        painter.fillRect(area, argb(withAlpha(scheme.calendarBackground, 77)));
+    }
+    uint32_t ink;
+    if (day_.isSelected) ink = kSelectedText;
+    else if (!day_.isCurrentMonth) ink = withAlpha(scheme.primaryText, 77);
+    else if (day_.hasAppointments) ink = scheme.primaryText;
+    else ink = withAlpha(scheme.primaryText, 179);
+
+    const QFont font = sizedFont(this, fontSize_, day_.hasAppointments ? QFont::Bold : QFont::Normal);
+    painter.setFont(font);
+    const QString label = day_.label();
+    const QRect content = cellContent(area);
+    const QRect textBox = QFontMetrics(font).boundingRect(content, Qt::AlignCenter, label).intersected(content);
+    if (day_.isToday) painter.fillRect(textBox, argb(scheme.todayHighlight));
+    painter.setPen(argb(ink));
+    painter.drawText(content, Qt::AlignCenter, label);
+    paintCellEdges(painter, area, scheme.gridLine);
+}
+
+void CalendarDayWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    event->accept();
+}
+
+void CalendarDayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    // The second press of a double tap: the pending single tap will not be reported.
+    singleTapTimer_.stop();
+    secondPress_ = true;
+    event->accept();
+}
+
+void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    event->accept();
+    if (secondPress_) {
+        secondPress_ = false;
+        if (onDoubleTap_) onDoubleTap_();
+        return;
+    }
+    if (!rect().contains(event->position().toPoint())) return;
+    singleTapTimer_.start(doubleTapTimeout());
+}

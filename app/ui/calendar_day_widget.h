@@ -1,0 +1,49 @@
+// One day cell of the month grid, 40 px high.
+//
+// Background: todayHighlight with corner radius 4 for today, calendarBackground for the displayed
+// month, calendarBackground at alpha 77 for a neighbouring month. The day number is centred at
+// fontSize, bold when the day holds appointments; its colour is green FF4CAF50 when selected,
+// else primaryText at alpha 77 outside the month, primaryText when marked, primaryText at alpha
+// 179 otherwise. Today's number also gets todayHighlight as its text background.
+//
+// Taps: a single tap is reported only once no double tap can follow (after the double-click
+// interval has passed without a second press); a double tap is reported on its second release
+// and cancels the pending single tap. Thread: the UI thread.
+#pragma once
+
+#include "calendar_day.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class CalendarDayWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 40;
+    static constexpr uint32_t kSelectedText = 0xFF4CAF50;
+
+    explicit CalendarDayWidget(QWidget* parent = nullptr);
+
+    void setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap, double fontSize);
+    const CalendarDay& day() const { return day_; }
+    // The longest time a single tap waits for a possible second tap.
+    int doubleTapTimeout() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    CalendarDay day_;
+    std::function<void()> onTap_;
+    std::function<void()> onDoubleTap_;
+    double fontSize_ = 18.0;
+    QTimer singleTapTimer_;
+    bool secondPress_ = false;
+};

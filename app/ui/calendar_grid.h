@@ -1,0 +1,57 @@
+// The month grid: a row of weekday names and six week rows, on calendarBackground.
+//
+// Every cell, weekday titles included, has the grid's cell edges. The last cell of the sixth row
+// is the menu cell; the other 41 are day cells built from _buildCalendar. The grid reads the
+// clock (Clock::now) once per build for today's cell. Holds no state of its own: the home page
+// hands it new inputs on every rebuild and again when its marks query completes.
+// Thread: the UI thread.
+#pragma once
+
+#include "calendar_day.h"
+#include "local_date_time.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class CalendarDayWidget;
+class CalendarMenuCell;
+
+class CalendarGrid : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        LocalDateTime month;
+        LocalDateTime selectedDay;
+        std::function<void(LocalDateTime)> onDaySelected;
+        std::function<void(LocalDateTime)> onDayDoubleTapped;
+        DaySet appointmentDays;
+        std::function<void()> onMenuTap;
+        double fontSize = 18.0;
+    };
+
+    explicit CalendarGrid(QWidget* parent = nullptr);
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    // Cells in reading order (41 day cells), the menu cell and the weekday title cells.
+    const QList<CalendarDayWidget*>& dayCells() const { return days_; }
+    CalendarMenuCell* menuCell() const { return menu_; }
+    const QList<QWidget*>& weekdayCells() const { return weekdays_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int weekdayRowHeight() const;
+    void placeCells();
+
+    Inputs inputs_;
+    QList<QWidget*> weekdays_;
+    QList<CalendarDayWidget*> days_;
+    CalendarMenuCell* menu_;
+};

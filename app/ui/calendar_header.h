@@ -1,0 +1,46 @@
+// The month header: "<<", the month's name and year, ">>", on calendarBackground.
+//
+// Holds no state: the home page hands it new inputs on every rebuild and it reports taps back.
+// "<<" and ">>" take one share of the width each and the title five; the buttons use
+// primaryText at fontSize + 4, the title primaryText at fontSize + 6. The title reacts to a tap
+// anywhere on its area, without visual feedback. Thread: the UI thread.
+#pragma once
+
+#include "local_date_time.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class HeaderButton;
+class HeaderTitle;
+
+class CalendarHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        LocalDateTime month;
+        std::function<void()> onPrevious;
+        std::function<void()> onNext;
+        std::function<void()> onTitleTap;
+        double fontSize = 18.0;
+    };
+
+    explicit CalendarHeader(QWidget* parent = nullptr);
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    QWidget* previousButton() const;
+    QWidget* nextButton() const;
+    QWidget* titleArea() const;
+    QString titleText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Inputs inputs_;
+    HeaderButton* previous_;
+    HeaderTitle* title_;
+    HeaderButton* next_;
+};

@@ -1,0 +1,143 @@
+#include "calendar_home_page.h"
+
+#include "appointment_list.h"
+#include "calendar_grid.h"
+#include "calendar_header.h"
+#include "clock.h"
+#include "database_helper.h"
+#include "edit_event_dialog.h"
+#include "modal_dialog.h"
+#include "settings_dialog.h"
+#include "uncaught_errors.h"
+
+#include <QVBoxLayout>
+
+namespace {
+constexpr qint64 kSevenDaysSeconds = 604800;
+
+LocalDateTime midnightOf(const LocalDateTime& value) {
+    return LocalDateTime::local(value.year(), value.month(), value.day());
+}
+}  // namespace
+
+_CalendarHomePageState::_CalendarHomePageState(CalendarHomePage* page) : QObject(page), page_(page) {
+    _displayedMonth = Clock::now();
+    _selectedDay = midnightOf(_displayedMonth);
+}
+
+void _CalendarHomePageState::setState(const std::function<void()>& change) {
+    if (change) change();
+    build();
+}
+
+void _CalendarHomePageState::_previousMonth() {
+    setState([this] {
+        _displayedMonth = LocalDateTime::local(_displayedMonth.year(), _displayedMonth.month() - 1, 1);
+        _selectedDay = _displayedMonth;
+    });
+}
+
+void _CalendarHomePageState::_nextMonth() {
+    setState([this] {
+        _displayedMonth = LocalDateTime::local(_displayedMonth.year(), _displayedMonth.month() + 1, 1);
+        _selectedDay = _displayedMonth;
+    });
+}
+
+void _CalendarHomePageState::_resetToCurrentMonth() {
+    setState([this] {
+        _displayedMonth = Clock::now();
+        _selectedDay = midnightOf(_displayedMonth);
+    });
+}
+
+void _CalendarHomePageState::selectDay(LocalDateTime day) {
+    setState([this, day] { _selectedDay = day; });
+}
+
+void _CalendarHomePageState::selectAndAdd(LocalDateTime day) {
+    setState([this, day] { _selectedDay = day; });
+    runDetached(_showEditDialog(day, std::nullopt));
+}
+
+void _CalendarHomePageState::add() { runDetached(_showEditDialog(_selectedDay, std::nullopt)); }
+
+void _CalendarHomePageState::edit(Appointment appointment) {
+    const LocalDateTime date = appointment.datum;
+    runDetached(_showEditDialog(date, std::move(appointment)));
+}
+
+QCoro::Task<void> _CalendarHomePageState::_showEditDialog(LocalDateTime date, std::optional<Appointment> appointment) {
+    QPointer<_CalendarHomePageState> self(this);
+    QWidget* page = page_;
+    co_await showModalDialog(page, new EditEventDialog(date, std::move(appointment)));
+    if (self) self->setState();
+}
+
+void _CalendarHomePageState::_showAboutDialog() {
+    runDetached(showModalDialog(page_, new SettingsDialog(page_->fontSize_, page_->onFontSizeChanged_)));
+}
+
+LocalDateTime _CalendarHomePageState::marksWindowStart(const LocalDateTime& month) {
+    return LocalDateTime::local(month.year(), month.month(), 1).addSeconds(-kSevenDaysSeconds);
+}
+
+void _CalendarHomePageState::build() {
+    CalendarHomePage& page = *page_;
+    page.header_->setInputs({_displayedMonth, [this] { _previousMonth(); }, [this] { _nextMonth(); },
+                             [this] { _resetToCurrentMonth(); }, page.fontSize_});
+
+    const quint64 generation = ++marksGeneration_;
+    page.grid_->setInputs({_displayedMonth, _selectedDay, [this](LocalDateTime day) { selectDay(day); },
+                           [this](LocalDateTime day) { selectAndAdd(day); }, marks_,
+                           [this] { _showAboutDialog(); }, page.fontSize_});
+    runDetached(queryMarks(generation, marksWindowStart(_displayedMonth)));
+
+    page.list_->setInputs({_selectedDay, [this] { add(); },
+                           [this](Appointment appointment) { edit(std::move(appointment)); }, page.fontSize_});
+}
+
+QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDateTime start) {
+    QPointer<_CalendarHomePageState> self(this);
+    QList<Appointment> appointments;
+    bool succeeded = true;
+    try {
+        appointments = co_await DatabaseHelper::instance().getUpcomingAppointments(start, kMarksLimit, kMarksWeeks);
+    } catch (...) {
+        succeeded = false;  // no marks; nothing is shown to the user and the page stays usable
+    }
+    if (!self || generation != marksGeneration_) co_return;  // a later rebuild's query wins
+    answeredGeneration_ = generation;
+    DaySet days;
+    if (succeeded) {
+        for (const Appointment& appointment : appointments) days.insert(midnightOf(appointment.datum));
+    }
+    marks_ = days;
+    CalendarGrid::Inputs inputs = page_->grid_->inputs();
+    inputs.appointmentDays = std::move(days);
+    page_->grid_->setInputs(std::move(inputs));
+    emit marksApplied();
+}
+
+CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
+    : QWidget(parent), fontSize_(fontSize), onFontSizeChanged_(std::move(onFontSizeChanged)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new CalendarHeader(this);
+    grid_ = new CalendarGrid(this);
+    list_ = new AppointmentList(this);
+    layout->addWidget(header_);
+    layout->addWidget(grid_);
+    layout->addWidget(list_, 1);
+    state_ = new _CalendarHomePageState(this);
+    state_->build();
+}
+
+CalendarHomePage::~CalendarHomePage() = default;
+
+void CalendarHomePage::setInputs(double fontSize, std::function<void(double)> onFontSizeChanged) {
+    fontSize_ = fontSize;
+    onFontSizeChanged_ = std::move(onFontSizeChanged);
+    state_->build();
+}

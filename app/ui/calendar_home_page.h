@@ -1,0 +1,101 @@
+// The app's only page: month header, month grid and the upcoming list, top to bottom.
+//
+// CalendarHomePage is the view the shell rebuilds with new inputs (font size and the shell's
+// font-size setter); _CalendarHomePageState holds the displayed month and the selected day,
+// answers every tap, opens the editor and the settings dialog, and rebuilds the three parts.
+// Every rebuild re-queries the grid's marks (from the first of the month - 7 days, 500 rows,
+// 6 weeks) and the list; only the latest marks query's result is used, and the grid is drawn
+// before it completes (with the previous marks until then).
+//
+// Thread: the UI thread. Store failures of the marks query leave the grid without new marks.
+#pragma once
+
+#include "appointment.h"
+#include "calendar_day.h"
+#include "local_date_time.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class AppointmentList;
+class CalendarGrid;
+class CalendarHeader;
+class CalendarHomePage;
+
+class _CalendarHomePageState : public QObject {
+    Q_OBJECT
+public:
+    explicit _CalendarHomePageState(CalendarHomePage* page);
+
+    LocalDateTime _displayedMonth;  // only year and month are used
+    LocalDateTime _selectedDay;     // local midnight
+
+    void _previousMonth();
+    void _nextMonth();
+    void _resetToCurrentMonth();
+    void selectDay(LocalDateTime day);
+    void selectAndAdd(LocalDateTime day);
+    void add();
+    void edit(Appointment appointment);
+    // Opens the editor and waits until it closes, then rebuilds.
+    QCoro::Task<void> _showEditDialog(LocalDateTime date, std::optional<Appointment> appointment);
+    // Opens the settings dialog; does not wait for it.
+    void _showAboutDialog();
+
+    // One state update: applies `change` (may be empty) and rebuilds the page.
+    void setState(const std::function<void()>& change = {});
+    void build();
+
+    // The start of the marks query's window for `month`.
+    static LocalDateTime marksWindowStart(const LocalDateTime& month);
+    static constexpr int kMarksLimit = 500;
+    static constexpr int kMarksWeeks = 6;
+
+    const DaySet& appointmentDays() const { return marks_; }
+    // Whether the latest rebuild's marks query has not answered yet.
+    bool isMarksQueryPending() const { return answeredGeneration_ != marksGeneration_; }
+    // How many times the page has been built.
+    quint64 buildCount() const { return marksGeneration_; }
+
+signals:
+    // The latest marks query's result has reached the grid.
+    void marksApplied();
+
+private:
+    QCoro::Task<void> queryMarks(quint64 generation, LocalDateTime start);
+
+    CalendarHomePage* page_;
+    DaySet marks_;
+    quint64 marksGeneration_ = 0;
+    quint64 answeredGeneration_ = 0;
+};
+
+class CalendarHomePage : public QWidget {
+    Q_OBJECT
+public:
+    CalendarHomePage(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent = nullptr);
+    ~CalendarHomePage() override;
+
+    // The shell's rebuild: new inputs, same state.
+    void setInputs(double fontSize, std::function<void(double)> onFontSizeChanged);
+    double fontSize() const { return fontSize_; }
+    const std::function<void(double)>& onFontSizeChanged() const { return onFontSizeChanged_; }
+
+    _CalendarHomePageState& state() { return *state_; }
+    CalendarHeader* header() const { return header_; }
+    CalendarGrid* grid() const { return grid_; }
+    AppointmentList* list() const { return list_; }
+
+private:
+    friend class _CalendarHomePageState;
+    double fontSize_;
+    std::function<void(double)> onFontSizeChanged_;
+    CalendarHeader* header_;
+    CalendarGrid* grid_;
+    AppointmentList* list_;
+    _CalendarHomePageState* state_;
+};

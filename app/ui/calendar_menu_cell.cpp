@@ -1,0 +1,49 @@
+#include "calendar_menu_cell.h"
+
+#include "cell_painting.h"
+#include "color_scheme_provider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), ripple_(this) {
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setToolTip(QStringLiteral("Settings / About"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CalendarMenuCell::setInputs(std::function<void()> onTap, double fontSize) {
+    onTap_ = std::move(onTap);
+    fontSize_ = fontSize;
+    update();
+}
+
+void CalendarMenuCell::paintEvent(QPaintEvent*) {
+    const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
+    QPainter painter(this);
+    painter.fillRect(rect(), argb(withAlpha(scheme.calendarBackground, 77)));
+    ripple_.paint(painter);
+    const QFont font = sizedFont(this, fontSize_ + 2);
+    painter.setFont(font);
+    painter.setPen(argb(withAlpha(scheme.primaryText, 179)));
+    // Line height 1.0: a box exactly one font size high, centred in the cell.
+    const QRect content = cellContent(rect());
+    const int lineHeight = font.pixelSize();
+    const QRect line(content.left(), content.top() + (content.height() - lineHeight) / 2, content.width(), lineHeight);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("\u2022\u2022\u2022"));
+    paintCellEdges(painter, rect(), scheme.gridLine);
+}
+
+void CalendarMenuCell::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    ripple_.press(event->position());
+    event->accept();
+}
+
+void CalendarMenuCell::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    ripple_.release();
+    event->accept();
+    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}

@@ -1,0 +1,128 @@
+#include "dayvane_app.h"
+
+#include "calendar_home_page.h"
+#include "color_scheme_provider.h"
+#include "preferences_store.h"
+#include "uncaught_errors.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kFontSizeKey = QStringLiteral("fontSize");
+const QString kColorModeKey = QStringLiteral("colorMode");
+}  // namespace
+
+// Waits until every settings call started earlier has finished.
+struct _DayvaneAppState::TurnAwaiter {
+    _DayvaneAppState* state;
+    quint64 ticket;
+    bool await_ready() const noexcept { return state->serving_ == ticket; }
+    void await_suspend(std::coroutine_handle<> h) { state->waiting_[ticket] = h; }
+    void await_resume() const noexcept {}
+};
+
+// Ends the turn when the call ends, also when it fails.
+class _DayvaneAppState::Turn {
+public:
+    explicit Turn(_DayvaneAppState* state) : state_(state) {}
+    ~Turn() {
+        if (state_) state_->endTurn();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    QPointer<_DayvaneAppState> state_;
+};
+
+void _DayvaneAppState::endTurn() {
+    ++serving_;
+    emit settingsCallFinished();
+    const auto next = waiting_.find(serving_);
+    if (next == waiting_.end()) return;
+    const std::coroutine_handle<> h = next->second;
+    waiting_.erase(next);
+    QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+_DayvaneAppState::_DayvaneAppState(DayvaneApp* app) : QObject(app), app_(app) {}
+
+void _DayvaneAppState::setState(const std::function<void()>& change) {
+    if (change) change();
+    build();
+}
+
+void _DayvaneAppState::build() {
+    QPointer<_DayvaneAppState> self(this);
+    app_->provider_->setData({getColorScheme(_colorMode), _colorMode,
+                              [self](ColorMode mode) { if (self) runDetached(self->_setColorMode(mode)); }});
+    app_->homePage_->setInputs(_fontSize, [self](double size) { if (self) runDetached(self->_setFontSize(size)); });
+}
+
+QCoro::Task<void> _DayvaneAppState::_loadSettings() {
+    TurnAwaiter turn{this, nextTicket_++};
+    co_await turn;
+    Turn guard(this);
+    QPointer<_DayvaneAppState> self(this);
+    const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
+    if (!self) co_return;
+    const std::optional<double> fontSize = store->getDouble(kFontSizeKey);
+    const std::optional<long long> colorMode = store->getInt(kColorModeKey);
+    setState([&] {
+        // Used as stored (no clamping on load); only a size that cannot be drawn falls back.
+        _fontSize = fontSize && std::isfinite(*fontSize) && *fontSize > 0 ? *fontSize : kDefaultFontSize;
+        _colorMode = colorModeFromIndex(colorMode.value_or(0));
+    });
+}
+
+QCoro::Task<void> _DayvaneAppState::_setFontSize(double requested) {
+    const double size = std::clamp(requested, kMinFontSize, kMaxFontSize);
+    TurnAwaiter turn{this, nextTicket_++};
+    co_await turn;
+    Turn guard(this);
+    QPointer<_DayvaneAppState> self(this);
+    const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
+    co_await store->setDouble(kFontSizeKey, size);
+    if (!self) co_return;
+    setState([&] { _fontSize = size; });
+}
+
+QCoro::Task<void> _DayvaneAppState::_setColorMode(ColorMode mode) {
+    TurnAwaiter turn{this, nextTicket_++};
+    co_await turn;
+    Turn guard(this);
+    QPointer<_DayvaneAppState> self(this);
+    const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
+    co_await store->setInt(kColorModeKey, static_cast<long long>(mode));
+    if (!self) co_return;
+    setState([&] { _colorMode = mode; });
+}
+
+DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Dayvane"));
+    QFont font(QStringLiteral("Roboto"));
+    setFont(font);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    provider_ = new ColorSchemeProvider({getColorScheme(ColorMode::pink), ColorMode::pink, {}}, this);
+    layout->addWidget(provider_);
+    pages_ = new QStackedWidget(provider_);
+    provider_->layout()->addWidget(pages_);
+    homePage_ = new CalendarHomePage(_DayvaneAppState::kDefaultFontSize, {}, pages_);
+    pages_->addWidget(homePage_);
+
+    state_ = new _DayvaneAppState(this);
+    state_->build();
+    runDetached(state_->_loadSettings());
+}
+
+DayvaneApp::~DayvaneApp() = default;

@@ -1,0 +1,81 @@
+// The root of everything the app shows, and the owner of the two display settings.
+//
+// DayvaneApp wraps its page stack (one page, CalendarHomePage) in a ColorSchemeProvider, with the
+// font family Roboto, the locale en_US and the title "Dayvane". Its state, _DayvaneAppState,
+// starts with font size 18.0 and the pink scheme, starts _loadSettings (not awaited; the first
+// frames use the defaults), and changes only through _setFontSize and _setColorMode, which
+// persist first and apply second. Overlapping calls take turns: each waits for the ones started
+// before it, so writes and display updates happen in call order and the last value wins both in
+// the file and on screen.
+//
+// Thread: the UI thread. Failure: a preferences store that cannot be loaded fails the call that
+// needed it (its flow ends, reported as an uncaught error) and the display keeps its values; a
+// write that fails is logged by the store and the value is applied anyway.
+#pragma once
+
+#include "color_schemes.h"
+
+#include <QObject>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <map>
+
+class CalendarHomePage;
+class ColorSchemeProvider;
+class DayvaneApp;
+class QStackedWidget;
+
+class _DayvaneAppState : public QObject {
+    Q_OBJECT
+public:
+    explicit _DayvaneAppState(DayvaneApp* app);
+
+    double _fontSize = 18.0;
+    ColorMode _colorMode = ColorMode::pink;
+
+    QCoro::Task<void> _loadSettings();
+    QCoro::Task<void> _setFontSize(double requested);
+    QCoro::Task<void> _setColorMode(ColorMode mode);
+
+    // One state update: applies `change` and rebuilds the shell.
+    void setState(const std::function<void()>& change);
+    void build();
+
+    static constexpr double kMinFontSize = 10.0;
+    static constexpr double kMaxFontSize = 28.0;
+    static constexpr double kDefaultFontSize = 18.0;
+
+signals:
+    // A call of _loadSettings, _setFontSize or _setColorMode has finished (also on failure).
+    void settingsCallFinished();
+
+private:
+    class Turn;
+    struct TurnAwaiter;
+    quint64 nextTicket_ = 0;
+    quint64 serving_ = 0;
+    std::map<quint64, std::coroutine_handle<>> waiting_;
+    void endTurn();
+
+    DayvaneApp* app_;
+};
+
+class DayvaneApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit DayvaneApp(QWidget* parent = nullptr);
+    ~DayvaneApp() override;
+
+    _DayvaneAppState& state() { return *state_; }
+    ColorSchemeProvider* provider() const { return provider_; }
+    CalendarHomePage* homePage() const { return homePage_; }
+
+private:
+    friend class _DayvaneAppState;
+    ColorSchemeProvider* provider_;
+    QStackedWidget* pages_;
+    CalendarHomePage* homePage_;
+    _DayvaneAppState* state_;
+};

@@ -1,0 +1,30 @@
+// The toolkit's press feedback for tappable areas: a translucent circle that spreads from the
+// press point while the pointer is down and fades out after release.
+//
+// Owner: the widget that paints it (passed as parent). Thread: the UI thread.
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QVariantAnimation>
+
+class QPainter;
+class QWidget;
+
+class InkRipple : public QObject {
+public:
+    explicit InkRipple(QWidget* owner);
+
+    void press(QPointF at);
+    void release();
+    // Paints the current splash, clipped to the owner's rect; nothing when idle.
+    void paint(QPainter& painter) const;
+    bool isActive() const;
+
+private:
+    QWidget* owner_;
+    QPointF centre_;
+    QVariantAnimation spread_;
+    QVariantAnimation fade_;
+    bool pressed_ = false;
+};

@@ -1,0 +1,46 @@
+#include "termination_signals.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalSockets[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    ssize_t ignored = write(signalSockets[0], &byte, 1);
+    (void)ignored;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(std::function<void()> callback) : onSignal_(std::move(callback)) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
+    notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        ssize_t ignored = read(signalSockets[1], &byte, 1);
+        (void)ignored;
+        if (onSignal_) onSignal_();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    delete notifier_;
+    for (int& fd : signalSockets) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}

@@ -1,0 +1,23 @@
+// Turns SIGTERM, SIGINT and SIGHUP into a call on the UI thread, so that a terminal's Ctrl+C or a
+// session's logout closes the window the way its close button does (placement saved, exit 0).
+//
+// Owner: the entry point; one object per process. Thread: constructed on the UI thread; the signal
+// handler only writes one byte to a socket, and the callback runs from the event loop.
+// Failure: when the socket pair cannot be made, the signals keep their default action.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+class TerminationSignals : public QObject {
+public:
+    explicit TerminationSignals(std::function<void()> onSignal);
+    ~TerminationSignals() override;
+
+private:
+    std::function<void()> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+};

@@ -1,0 +1,189 @@
+#include "dayvane_app.h"
+
+#include "calendar_home_page.h"
+#include "clock.h"
+#include "color_scheme_provider.h"
+#include "fresh_store.h"
+#include "preferences_store.h"
+#include "uncaught_errors.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class DayvaneAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.filePath(QStringLiteral("preferences.json"));
+        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
+        setUncaughtErrorHandler([this](const QString& line) { errors_ << line; });
+    }
+    void TearDown() override {
+        app_.reset();
+        installPreferencesStore(PreferencesLocator());
+        setUncaughtErrorHandler({});
+    }
+    void writePreferences(const QByteArray& text) {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    DayvaneApp& start() {
+        app_ = std::make_unique<DayvaneApp>();
+        app_->resize(420, 720);
+        app_->show();
+        return *app_;
+    }
+    // Starts `call` without waiting, as the settings dialog does, and waits until it has finished.
+    void runToEnd(const std::function<QCoro::Task<void>()>& call) {
+        QSignalSpy finished(&app_->state(), &_DayvaneAppState::settingsCallFinished);
+        runDetached(call());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
+    }
+    double shownFontSize() const { return app_->homePage()->fontSize(); }
+    ColorMode shownMode() const { return app_->provider()->data().colorMode; }
+
+    FakeClock clock_{LocalDateTime::local(2026, 5, 2, 9, 0)};
+    ScopedClock scoped_{&clock_};
+    test::FreshStore store_;
+    QTemporaryDir dir_;
+    QString path_;
+    QStringList errors_;
+    std::unique_ptr<DayvaneApp> app_;
+};
+
+TEST_F(DayvaneAppTest, FirstStartShowsTheDefaultsAndWritesNothing) {
+    DayvaneApp& app = start();
+    EXPECT_EQ(app.state()._fontSize, 18.0);
+    EXPECT_EQ(app.state()._colorMode, ColorMode::pink);
+    EXPECT_EQ(shownFontSize(), 18.0);
+    EXPECT_EQ(shownMode(), ColorMode::pink);
+    EXPECT_EQ(app.windowTitle(), QStringLiteral("Dayvane"));
+    EXPECT_EQ(app.font().family(), QStringLiteral("Roboto"));
+    EXPECT_EQ(app.locale().name(), QStringLiteral("en_US"));
+    EXPECT_EQ(ColorSchemeProvider::of(app.homePage()).colorMode, ColorMode::pink);
+    EXPECT_FALSE(QFile::exists(path_));
+}
+
+TEST_F(DayvaneAppTest, LoadsStoredSettingsAsTheyAre) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        double fontSize;
+        ColorMode mode;
+    };
+    const Case cases[] = {
+        {"dark and 22", R"({"dayvane.fontSize":22.0,"dayvane.colorMode":1})", 22.0, ColorMode::dark},
+        {"no clamping on load", R"({"dayvane.fontSize":40.0,"dayvane.colorMode":2})", 40.0, ColorMode::professional},
+        {"a whole number is a size", R"({"dayvane.fontSize":20})", 20.0, ColorMode::pink},
+        {"mode out of range", R"({"dayvane.colorMode":7})", 18.0, ColorMode::pink},
+        {"negative mode", R"({"dayvane.colorMode":-1})", 18.0, ColorMode::pink},
+        {"wrong kinds", R"({"dayvane.fontSize":"big","dayvane.colorMode":1.5})", 18.0, ColorMode::pink},
+        {"unusable size", R"({"dayvane.fontSize":0.0})", 18.0, ColorMode::pink},
+        {"not json", "{{{", 18.0, ColorMode::pink},
+        {"members without the prefix", R"({"fontSize":12.0,"colorMode":1})", 18.0, ColorMode::pink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePreferences(c.file);
+        installPreferencesStore([this]() -> std::optional<QString> { return path_; });  // a new process
+        start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFontSize() == c.fontSize; }, 5000)) << shownFontSize();
+        EXPECT_EQ(shownMode(), c.mode);
+        EXPECT_EQ(app_->state()._colorMode, c.mode);
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(DayvaneAppTest, FontSizeIsClampedStoredThenShown) {
+    start();
+    struct Case {
+        double requested, expected;
+        const char* file;
+    };
+    const Case cases[] = {
+        {9.5, 10.0, R"({"dayvane.fontSize":10.0})"},  {30.0, 28.0, R"({"dayvane.fontSize":28.0})"},
+        {10.0, 10.0, R"({"dayvane.fontSize":10.0})"}, {28.0, 28.0, R"({"dayvane.fontSize":28.0})"},
+        {17.5, 17.5, R"({"dayvane.fontSize":17.5})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        runToEnd([&] { return app_->state()._setFontSize(c.requested); });
+        EXPECT_EQ(app_->state()._fontSize, c.expected);
+        EXPECT_EQ(shownFontSize(), c.expected);
+        EXPECT_EQ(readFile(path_), QByteArray(c.file));
+    }
+}
+
+TEST_F(DayvaneAppTest, OverlappingCallsFinishInCallOrder) {
+    start();
+    QList<QPair<double, ColorMode>> shown;
+    QObject::connect(&app_->state(), &_DayvaneAppState::settingsCallFinished,
+                     [&] { shown << qMakePair(shownFontSize(), shownMode()); });
+    // As the settings dialog does it: a drag, then OK with a new theme, nothing awaited.
+    const auto setSize = app_->homePage()->onFontSizeChanged();
+    setSize(20.0);
+    setSize(22.0);
+    ColorSchemeProvider::of(app_->homePage()).onColorModeChanged(ColorMode::dark);
+    setSize(24.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 4; }, 5000));
+    EXPECT_EQ(shown, (QList<QPair<double, ColorMode>>{
+                         {20.0, ColorMode::pink}, {22.0, ColorMode::pink}, {22.0, ColorMode::dark}, {24.0, ColorMode::dark}}));
+    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":24.0,"dayvane.colorMode":1})"));
+}
+
+TEST_F(DayvaneAppTest, ColourModeIsStoredAndPublishedWithANewScheme) {
+    writePreferences(R"({"dayvane.fontSize":20.0})");
+    start();
+    const auto before = app_->provider()->data().colorScheme;
+    runToEnd([&] { return app_->state()._setColorMode(ColorMode::dark); });
+    EXPECT_EQ(shownMode(), ColorMode::dark);
+    EXPECT_NE(app_->provider()->data().colorScheme, before);
+    EXPECT_EQ(app_->provider()->data().colorScheme->calendarBackground, DarkColors().calendarBackground);
+    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":20.0,"dayvane.colorMode":1})"));
+
+    // After a restart the dark scheme is back.
+    app_.reset();
+    installPreferencesStore([this]() -> std::optional<QString> { return path_; });
+    start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownMode() == ColorMode::dark; }, 5000));
+    EXPECT_EQ(shownFontSize(), 20.0);
+}
+
+TEST_F(DayvaneAppTest, AFailedWriteStillShowsTheValue) {
+    installPreferencesStore([]() -> std::optional<QString> { return std::nullopt; });
+    start();
+    runToEnd([&] { return app_->state()._setFontSize(12.0); });
+    EXPECT_EQ(shownFontSize(), 12.0);
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(DayvaneAppTest, AStoreThatCannotLoadFailsTheCallButNotTheNextOnes) {
+    int loads = 0;
+    installPreferencesStore([&]() -> std::optional<QString> {
+        if (++loads <= 2) throw std::runtime_error("no settings folder");
+        return path_;
+    });
+    start();  // the first load fails
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() == 1; }, 5000));
+    EXPECT_EQ(shownFontSize(), 18.0);
+    runToEnd([&] { return app_->state()._setFontSize(14.0); });  // fails again: not applied
+    EXPECT_EQ(errors_.size(), 2);
+    EXPECT_EQ(shownFontSize(), 18.0);
+    EXPECT_EQ(errors_.last(), QStringLiteral("Unhandled error: no settings folder"));
+    runToEnd([&] { return app_->state()._setFontSize(14.0); });  // the store loads now
+    EXPECT_EQ(shownFontSize(), 14.0);
+}
+
+}  // namespace
