@@ -85,7 +85,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter painter(viewport());
-            painter.fillRect(viewport()->rect(), argb(ColorSchemeProvider::of(this).colorScheme->listBackground));
+            painter.fillRect(viewport()->rect(), argb(ColorSchemeProvider::of(viewport()).colorScheme->listBackground));
         }
         QListView::paintEvent(event);
     }
