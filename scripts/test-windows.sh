@@ -30,7 +30,7 @@ if [[ "${1:-}" != "--inside-display" ]]; then
   # Wine's X11 driver on a private Xvfb display: unlike the null driver it runs the desktop's
   # notification area, which the notifier plugin needs. The screen is large enough for the
   # default window at 150 %.
-  exec xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" "$0" --inside-display
+  exec xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" "$root/scripts/test-windows.sh" --inside-display
 fi
 
 # Keep one Wine server and its services up for the whole run, or every test pays the start-up.

@@ -7,6 +7,8 @@
 #include "dayvane/notifier_plugin.h"
 #include "dayvane/permission_plugin.h"
 #include "dayvane/url_launcher_plugin.h"
+#include "command_line.h"
+#include "preferences_folder.h"
 
 namespace {
 
@@ -62,6 +64,12 @@ bool EngineHostWindow::OnOpened() {
     properties.entrypoint_argv = argv.empty() ? nullptr : argv.data();
     properties.setting_a = project_.settingA;
     properties.setting_b = project_.settingB;
+    // The app names its per-user settings folder after the version block's names.
+    const StorageNames names = ReadVersionNames(ExecutablePath());
+    const std::string companyName = names.company ? ToUtf8(names.company->c_str()) : std::string();
+    const std::string productName = names.product ? ToUtf8(names.product->c_str()) : std::string();
+    properties.company_name = companyName.c_str();
+    properties.product_name = productName.c_str();
 
     auto* created = new ViewController;
     created->engine = DayvaneEngineCreate(&properties);

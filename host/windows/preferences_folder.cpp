@@ -36,6 +36,28 @@ std::wstring FileStem(const std::wstring& path) {
     return name;
 }
 
+}  // namespace
+
+StorageNames ReadVersionNames(const std::wstring& executablePath) {
+    StorageNames names;
+    DWORD handle = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(executablePath.c_str(), &handle);
+    if (size == 0) return names;
+    std::vector<BYTE> block(size);
+    if (!::GetFileVersionInfoW(executablePath.c_str(), 0, size, block.data())) return names;
+    if (const wchar_t* company = VersionString(block, L"CompanyName")) names.company = company;
+    if (const wchar_t* product = VersionString(block, L"ProductName")) names.product = product;
+    return names;
+}
+
+StorageNames ReadStorageNames(const std::wstring& executablePath) {
+    const StorageNames raw = ReadVersionNames(executablePath);
+    StorageNames names;
+    if (raw.company) names.company = CleanName(raw.company->c_str());
+    if (raw.product) names.product = CleanName(raw.product->c_str());
+    return names;
+}
+
 std::wstring ExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -46,20 +68,6 @@ std::wstring ExecutablePath() {
         }
         path.resize(path.size() * 2);
     }
-}
-
-}  // namespace
-
-StorageNames ReadStorageNames(const std::wstring& executablePath) {
-    StorageNames names;
-    DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(executablePath.c_str(), &handle);
-    if (size == 0) return names;
-    std::vector<BYTE> block(size);
-    if (!::GetFileVersionInfoW(executablePath.c_str(), 0, size, block.data())) return names;
-    names.company = CleanName(VersionString(block, L"CompanyName"));
-    names.product = CleanName(VersionString(block, L"ProductName"));
-    return names;
 }
 
 std::wstring PreferencesFolderBelow(const std::wstring& base, const StorageNames& names,

@@ -18,8 +18,13 @@ struct StorageNames {
 };
 
 // CompanyName and ProductName of the version block of the file at `executablePath`, looked up
-// for language 0409 with code page 04e4 first, then 04b0.
+// for language 0409 with code page 04e4 first, then 04b0, as written (none when absent).
+StorageNames ReadVersionNames(const std::wstring& executablePath);
+// The same names cleaned for use as folder names (cleanStorageName).
 StorageNames ReadStorageNames(const std::wstring& executablePath);
+
+// The running executable's full path.
+std::wstring ExecutablePath();
 
 // `base`\company\product (or `base`\product), the product defaulting to the file name of
 // `executablePath` without its extension. The folder and its parents are created when the whole

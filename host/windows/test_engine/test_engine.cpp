@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellscalingapi.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -169,7 +170,10 @@ void RegisterViewClass() {
 extern "C" {
 
 DayvaneEngineRef DayvaneEngineCreate(const DayvaneEngineProperties* properties) {
-    if (properties == nullptr || properties->struct_size < sizeof(DayvaneEngineProperties)) return nullptr;
+    // Hosts built before the name fields were appended pass a shorter record.
+    if (properties == nullptr || properties->struct_size < offsetof(DayvaneEngineProperties, company_name)) {
+        return nullptr;
+    }
     const auto utf8 = [](const char16_t* text) {
         std::string narrow;
         for (; text != nullptr && *text != 0; ++text) narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
@@ -177,6 +181,10 @@ DayvaneEngineRef DayvaneEngineCreate(const DayvaneEngineProperties* properties) 
     };
     Say("app library [" + utf8(properties->app_library_path) + "] assets [" + utf8(properties->assets_path) +
         "] icu data [" + utf8(properties->icu_data_path) + "]");
+    if (properties->struct_size >= offsetof(DayvaneEngineProperties, product_name) + sizeof(const char*)) {
+        const auto text = [](const char* value) { return std::string(value != nullptr ? value : "(null)"); };
+        Say("names [" + text(properties->company_name) + "] [" + text(properties->product_name) + "]");
+    }
     Observed().arguments.clear();
     for (int i = 0; i < properties->entrypoint_argc; ++i) {
         Append(Observed().arguments, properties->entrypoint_argv[i]);

@@ -28,6 +28,7 @@ TEST(Program, RunsTheEngineAndExitsWithZeroAfterTheWindowIsClosed) {
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     Find(run.output,
          "test engine: app library [data\\app.so] assets [data\\assets] icu data [data\\icudata.dat]\r\n");
+    Find(run.output, "test engine: names [com.quenmoor] [dayvane]\r\n");
     const size_t a = Find(run.output, "test engine: argument [a]\r\n");
     const size_t bc = Find(run.output, "test engine: argument [b c]\r\n");
     Find(run.output, "test engine: argument []\r\n");
