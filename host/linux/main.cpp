@@ -7,6 +7,8 @@
 #include "termination_signals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QThread>
 
 #include <cstdio>
 
@@ -21,6 +23,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationDomain(QString::fromUtf8(kCompanyName));
     QApplication::setDesktopFileName(QStringLiteral("dayvane"));
+
+    // The session bus (desktop theme, notifications) connects on another thread while the window
+    // and the engine are set up; whoever needs it first then finds it ready or waits less.
+    QThread* busConnection = QThread::create([] { QDBusConnection::sessionBus(); });
+    QObject::connect(busConnection, &QThread::finished, busConnection, &QObject::deleteLater);
+    busConnection->start();
 
     EngineProject project = MakeEngineProject(u"data");
     project.entrypointArguments = std::move(arguments);

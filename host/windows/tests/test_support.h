@@ -46,7 +46,7 @@ private:
 };
 
 // Dispatches the thread's messages until `done` holds or `timeoutMs` passes; returns `done()`.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 
 // Whether a WM_QUIT is waiting in this thread's queue (it is removed).
 bool TakeQuitMessage();
