@@ -1,5 +1,6 @@
 #include "appointment_list.h"
 
+#include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 #include "uncaught_errors.h"
@@ -259,8 +260,8 @@ void AppointmentList::activate(const QModelIndex& index) {
     const AppointmentListModel::Row row = model_->rowAt(index.row());
     if (!row.entry) return;  // headers do nothing
     if (row.entry->isPlaceholder) {
-        if (inputs_.onAdd) inputs_.onAdd();
-    } else if (row.entry->appointment && inputs_.onEdit) {
-        inputs_.onEdit(*row.entry->appointment);
+        invokeCallback(inputs_.onAdd);
+    } else if (row.entry->appointment) {
+        invokeCallback(inputs_.onEdit, *row.entry->appointment);
     }
 }

@@ -1,5 +1,6 @@
 #include "calendar_day_widget.h"
 
+#include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 
@@ -14,7 +15,7 @@ CalendarDayWidget::CalendarDayWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     singleTapTimer_.setSingleShot(true);
     connect(&singleTapTimer_, &QTimer::timeout, this, [this] {
-        if (onTap_) onTap_();
+        invokeCallback(onTap_);
     });
 }
 
@@ -84,7 +85,7 @@ void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (secondPress_) {
         secondPress_ = false;
-        if (onDoubleTap_) onDoubleTap_();
+        invokeCallback(onDoubleTap_);
         return;
     }
     if (!rect().contains(event->position().toPoint())) return;

@@ -2,6 +2,7 @@
 
 #include "calendar_day_widget.h"
 #include "calendar_menu_cell.h"
+#include "callback.h"
 #include "cell_painting.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
@@ -76,10 +77,10 @@ void CalendarGrid::setInputs(Inputs inputs) {
         const CalendarDay& day = weeks[index / 7][index % 7];
         const LocalDateTime date = day.date;
         days_[index]->setInputs(
-            day, [this, date] { if (inputs_.onDaySelected) inputs_.onDaySelected(date); },
-            [this, date] { if (inputs_.onDayDoubleTapped) inputs_.onDayDoubleTapped(date); }, inputs_.fontSize);
+            day, [this, date] { invokeCallback(inputs_.onDaySelected, date); },
+            [this, date] { invokeCallback(inputs_.onDayDoubleTapped, date); }, inputs_.fontSize);
     }
-    menu_->setInputs([this] { if (inputs_.onMenuTap) inputs_.onMenuTap(); }, inputs_.fontSize);
+    menu_->setInputs([this] { invokeCallback(inputs_.onMenuTap); }, inputs_.fontSize);
     for (QWidget* cell : weekdays_) {
         static_cast<WeekdayCell*>(cell)->fontSize = inputs_.fontSize;
         cell->update();

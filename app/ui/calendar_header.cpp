@@ -1,6 +1,7 @@
 #include "calendar_header.h"
 
 #include "calendar_day.h"
+#include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 #include "ink_ripple.h"
@@ -40,7 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
         ripple_.release();
-        if (rect().contains(event->position().toPoint()) && onPressed) onPressed();
+        if (rect().contains(event->position().toPoint())) invokeCallback(onPressed);
     }
 
 private:
@@ -69,7 +70,7 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, text);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) onTap();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) invokeCallback(onTap);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 };
@@ -86,9 +87,9 @@ CalendarHeader::CalendarHeader(QWidget* parent)
     layout->addWidget(title_, 5);
     layout->addWidget(next_, 1);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    previous_->onPressed = [this] { if (inputs_.onPrevious) inputs_.onPrevious(); };
-    next_->onPressed = [this] { if (inputs_.onNext) inputs_.onNext(); };
-    title_->onTap = [this] { if (inputs_.onTitleTap) inputs_.onTitleTap(); };
+    previous_->onPressed = [this] { invokeCallback(inputs_.onPrevious); };
+    next_->onPressed = [this] { invokeCallback(inputs_.onNext); };
+    title_->onTap = [this] { invokeCallback(inputs_.onTitleTap); };
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

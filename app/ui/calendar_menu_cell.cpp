@@ -1,5 +1,6 @@
 #include "calendar_menu_cell.h"
 
+#include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 
@@ -45,5 +46,5 @@ void CalendarMenuCell::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     ripple_.release();
     event->accept();
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+    if (rect().contains(event->position().toPoint())) invokeCallback(onTap_);
 }

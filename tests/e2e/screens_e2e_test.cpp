@@ -2,8 +2,8 @@
 // store and with stored appointments, taps driven with xdotool, and the colour mode read from the
 // preferences file at start.
 //
-// Screenshots of every step are kept in $DAYVANE_E2E_SCREENSHOTS (default: <tmp>/dayvane-screens-e2e)
-// so that a person can look at them.
+// Screenshots of every step are taken into the test's private folder, removed with it; set
+// $DAYVANE_E2E_SCREENSHOTS to a folder to keep them for a person to look at.
 #include "await.h"
 #include "color_schemes.h"
 #include "database_helper.h"
@@ -56,12 +56,6 @@ int bandsAt(const QImage& image, uint32_t colour, int fromY) {
     return bands;
 }
 
-QString screenshotFolder() {
-    QString folder = qEnvironmentVariable("DAYVANE_E2E_SCREENSHOTS");
-    if (folder.isEmpty()) folder = QDir::tempPath() + QStringLiteral("/dayvane-screens-e2e");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 class ScreensEndToEnd : public ::testing::Test {
 protected:
@@ -114,6 +108,13 @@ protected:
         const bool ok = QTest::qWaitFor([&] { return ready(image = screenshot(name)); }, timeoutMs);
         EXPECT_TRUE(ok) << "screen " << name.toStdString() << " not reached; see " << screenshotFolder().toStdString();
         return image;
+    }
+
+    QString screenshotFolder() const {
+        QString folder = qEnvironmentVariable("DAYVANE_E2E_SCREENSHOTS");
+        if (folder.isEmpty()) folder = session_.home() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        return folder;
     }
 
     void xdotool(const QStringList& arguments) { session_.run(QStringLiteral("xdotool"), arguments); }
