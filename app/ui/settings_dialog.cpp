@@ -34,7 +34,7 @@ QFont sized(int pixelSize) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
-    : QWidget(parent), state_(new _SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
+    : QWidget(parent), fontSize_(fontSize), state_(new _SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
     setObjectName(QStringLiteral("SettingsDialog"));
 
     auto* layout = new QVBoxLayout(this);

@@ -26,6 +26,8 @@ public:
     SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
+    // The font size the dialog was opened with.
+    double fontSize() const { return fontSize_; }
     _SettingsDialogState& state() const { return *state_; }
     QSize sizeHint() const override;
 
@@ -40,6 +42,7 @@ protected:
 private:
     void refresh();
 
+    const double fontSize_;
     _SettingsDialogState* state_;
     QLabel* fontSizeLine_;
     QSlider* slider_;

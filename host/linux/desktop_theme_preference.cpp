@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 
 namespace {
 
@@ -33,7 +34,7 @@ DesktopThemePreference::DesktopThemePreference(QObject* parent) : QObject(parent
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     readFromPortal(kGnomeInterface, QStringLiteral("color-scheme"));
     readFromPortal(kGnomeInterface, QStringLiteral("gtk-theme"));
     readFromPortal(kAppearance, QStringLiteral("color-scheme"));
@@ -70,8 +71,10 @@ void DesktopThemePreference::readFromPortal(const QString& group, const QString&
     });
 }
 
-void DesktopThemePreference::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    store(group, key, Unwrap(value.variant()));
+void DesktopThemePreference::onSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3) return;
+    store(arguments[0].toString(), arguments[1].toString(), Unwrap(arguments[2]));
 }
 
 void DesktopThemePreference::store(const QString& group, const QString& key, const QVariant& value) {

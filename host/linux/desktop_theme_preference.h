@@ -9,7 +9,7 @@
 // prefersDark() stays nullopt and changed() is never emitted.
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 
@@ -33,7 +33,8 @@ signals:
     void changed();
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // SettingChanged (namespace, key, value).
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void readFromPortal(const QString& group, const QString& key);

@@ -3,6 +3,9 @@
 // adds "TRACE ..." lines for start-up steps that have no output of their own.
 #include "desktop_session.h"
 
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +25,33 @@ const QString kOutDir = QStringLiteral(DAYVANE_OUT_DIR);
 const QString kShim = QStringLiteral(DAYVANE_TRACE_SHIM);
 const QString kL1 = QStringLiteral("quenmoor.dayvane.alarmhelper: Processing past repeats and scheduling alarms for next 2 days");
 const QString kL2 = QStringLiteral("quenmoor.dayvane.alarmhelper: Found and scheduled 0 alarms for the next 2 days");
+
+// A stand-in for the desktop's settings portal on the private bus: it knows GNOME's color-scheme
+// and nothing else, and announces changes as the real portal does.
+class FakeSettingsPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    QString colorScheme = QStringLiteral("default");
+
+    void change(const QString& scheme) {
+        colorScheme = scheme;
+        emit SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+                            QDBusVariant(scheme));
+    }
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key) {
+        if (group == QStringLiteral("org.gnome.desktop.interface") && key == QStringLiteral("color-scheme")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+        }
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+        return {};
+    }
+
+signals:
+    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+};
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -309,6 +339,30 @@ TEST_F(DayvaneProgramTest, DarkDesktopThemeGivesADarkTitleBar) {
     EXPECT_TRUE(property.contains(QStringLiteral("\"dark\""))) << property.toStdString();
 }
 
+TEST_F(DayvaneProgramTest, TitleBarFollowsTheDesktopsColorSchemeWhenItChanges) {
+    FakeSettingsPortal portal;
+    QDBusConnection bus = session.connection();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    Program program(session, workDir.path());
+    program.start();
+    const QString window = findMainWindow(program);
+    ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+    const auto variant = [&] {
+        return QString::fromLatin1(
+            session.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_GTK_THEME_VARIANT")}));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return variant().contains(QStringLiteral("\"light\"")); }, 10000)) << variant().toStdString();
+
+    portal.change(QStringLiteral("prefer-dark"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return variant().contains(QStringLiteral("\"dark\"")); }, 10000))
+        << variant().toStdString() << program.output().toStdString();
+    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
 TEST_F(DayvaneProgramTest, AFailingStartUpStepShowsWhyAndExitsWithOne) {
     // A file where the database folder has to go: the store cannot create its database.
     QFile blocker(workDir.filePath(QStringLiteral(".dayvane")));
@@ -327,3 +381,5 @@ TEST_F(DayvaneProgramTest, AFailingStartUpStepShowsWhyAndExitsWithOne) {
 }
 
 }  // namespace
+
+#include "dayvane_program_test.moc"

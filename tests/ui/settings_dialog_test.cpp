@@ -1,18 +1,32 @@
 #include "settings_dialog.h"
 
+#include "calendar_grid.h"
+#include "calendar_home_page.h"
+#include "calendar_menu_cell.h"
+#include "clock.h"
 #include "color_scheme_provider.h"
+#include "dayvane_app.h"
+#include "fresh_store.h"
 #include "modal_dialog.h"
+#include "preferences_store.h"
 #include "settings_dialog_state.h"
 #include "uncaught_errors.h"
 #include "url_launcher.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -247,6 +261,89 @@ TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
     EXPECT_TRUE(isModalDialogOpen(dialog));
     closeModalDialog(dialog);
     UrlLauncher::install(previous);
+}
+
+// The dialog as the app opens it: from the grid's menu cell, over the real shell, which stores
+// every setting in a preferences file.
+class SettingsInTheAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.filePath(QStringLiteral("preferences.json"));
+        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
+        app_ = std::make_unique<DayvaneApp>();
+        app_->resize(455, 768);
+        app_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
+    }
+    void TearDown() override {
+        app_.reset();
+        installPreferencesStore(PreferencesLocator());
+    }
+
+    SettingsDialog* openSettings() {
+        QTest::mouseClick(app_->homePage()->grid()->menuCell(), Qt::LeftButton);
+        SettingsDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = app_->findChild<SettingsDialog*>()) && isModalDialogOpen(dialog); }, 5000));
+        return dialog;
+    }
+    QJsonObject file() const {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+    QJsonValue stored(const char* key) const { return file().value(QStringLiteral("dayvane.") + QLatin1String(key)); }
+
+    FakeClock clock_{LocalDateTime::local(2026, 5, 2, 9, 0)};
+    ScopedClock scoped_{&clock_};
+    test::FreshStore store_;
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<DayvaneApp> app_;
+};
+
+TEST_F(SettingsInTheAppTest, SliderStepsAreStoredInOrderAndOkWithTheSameThemeWritesOnlyTheFontSize) {
+    SettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(QFile::exists(path_));
+    auto* slider = dialog->findChild<QSlider*>(QStringLiteral("fontSizeSlider"));
+
+    // Each step is in the file, and on the page behind, before the next one is made.
+    for (double expected : {20.0, 22.0, 24.0}) {
+        SCOPED_TRACE(expected);
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored("fontSize").toDouble() == expected; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app_->homePage()->fontSize() == expected; }, 5000));
+    }
+    EXPECT_TRUE(isModalDialogOpen(dialog));
+
+    QSignalSpy calls(&app_->state(), &_DayvaneAppState::settingsCallFinished);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count() >= 1; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(calls.count(), 1) << "the font size only";
+    EXPECT_EQ(stored("fontSize").toDouble(), 24.0);
+    EXPECT_FALSE(file().contains(QStringLiteral("dayvane.colorMode")));
+    EXPECT_EQ(app_->provider()->data().colorMode, ColorMode::pink);
+}
+
+TEST_F(SettingsInTheAppTest, DismissKeepsTheThemeAndOkAppliesAndStoresIt) {
+    SettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("themeOption1")), Qt::LeftButton);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the modal layer's dismiss
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->findChild<SettingsDialog*>() == nullptr; }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(path_));
+    EXPECT_EQ(app_->provider()->data().colorMode, ColorMode::pink);
+
+    dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("themeOption0"))->findChildren<QLabel*>().first()->property("selected").toBool());
+    QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("themeOption1")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->provider()->data().colorMode == ColorMode::dark; }, 5000));
+    EXPECT_EQ(stored("colorMode").toInt(-1), 1);
+    EXPECT_EQ(stored("fontSize").toDouble(), 18.0);
 }
 
 }  // namespace
