@@ -123,9 +123,11 @@ QJsonObject readJson(const QString& path) {
 
 class Program {
 public:
-    Program(test::DesktopSession& session, const QString& workingDirectory) {
+    // `binDirectory` goes first on the program's PATH (it holds the stand-in browser opener).
+    Program(test::DesktopSession& session, const QString& workingDirectory, const QString& binDirectory) {
         QProcessEnvironment environment = session.environment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("PATH"), binDirectory + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
         process_.setProcessEnvironment(environment);
         process_.setWorkingDirectory(workingDirectory);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { out_ += process_.readAllStandardOutput(); });
@@ -175,6 +177,20 @@ protected:
         const QString error = session.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_TRUE(workDir.isValid());
+        // A stand-in for the desktop's opener: records what it was asked to open.
+        ASSERT_TRUE(QDir(workDir.path()).mkpath(QStringLiteral("bin")));
+        QFile opener(binDirectory() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(openedFile()).toUtf8());
+        opener.close();
+        ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    QString binDirectory() const { return workDir.path() + QStringLiteral("/bin"); }
+    QString openedFile() const { return workDir.path() + QStringLiteral("/opened.txt"); }
+    QString opened() const {
+        QFile file(openedFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     QString preferencesFile() const {
@@ -268,7 +284,7 @@ protected:
 };
 
 TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
-    auto program = std::make_unique<Program>(session, workDir.path());
+    auto program = std::make_unique<Program>(session, workDir.path(), binDirectory());
     ASSERT_TRUE(program->start());
     window = findWindow();
     ASSERT_FALSE(window.isEmpty()) << program->output().toStdString();
@@ -429,6 +445,14 @@ TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_FALSE(readJson(preferencesFile()).contains(QStringLiteral("dayvane.colorMode")));
 
+    // The website link, the one blue text in the dialog: the browser opener gets the address and
+    // the dialog stays.
+    screen = shot();
+    const auto link = centreOf(*screen, *dialogArea(*screen, kPinkCalendar), [](QRgb p) { return near(p, kIconBlue, 30); }, 4);
+    ASSERT_TRUE(link.has_value());
+    click(*link);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == QStringLiteral("https://quenmoor.com\n"); }, 10000)) << opened().toStdString();
+
     // "🌙 Dark": the moon is the one yellow thing in the dialog.
     screen = shot();
     dialog = *dialogArea(*screen, kPinkCalendar);
@@ -457,7 +481,7 @@ TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
 
     // --- restart: still dark, at the same font size ---
     program.reset();
-    program = std::make_unique<Program>(session, workDir.path());
+    program = std::make_unique<Program>(session, workDir.path(), binDirectory());
     ASSERT_TRUE(program->start());
     window = findWindow();
     ASSERT_FALSE(window.isEmpty());
