@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxcb1-dev
+  libxcb1-dev libfontconfig-dev  # fontconfig: the host loads the font configuration early
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   dbus dbus-x11 dunst libnotify-bin
   systemd  # busctl: `dunstctl history` reads the notification history through it

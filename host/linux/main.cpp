@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "engine_host_window.h"
 #include "engine_project.h"
+#include "font_config_warm_up.h"
 #include "host_names.h"
 #include "termination_signals.h"
 
@@ -13,6 +14,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // First, so that the font configuration loads while Qt connects to the display.
+    FontConfigWarmUp fontConfigWarmUp;
+
     // Diagnostics (the placement lines, the app's log) appear line by line even in a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
