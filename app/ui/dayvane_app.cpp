@@ -58,11 +58,22 @@ void _DayvaneAppState::setState(const std::function<void()>& change) {
     build();
 }
 
-void _DayvaneAppState::build() {
+ColorSchemeProvider::Data _DayvaneAppState::providerData() {
     QPointer<_DayvaneAppState> self(this);
-    app_->provider_->setData({getColorScheme(_colorMode), _colorMode,
-                              [self](ColorMode mode) { if (self) runDetached(self->_setColorMode(mode)); }});
-    app_->homePage_->setInputs(_fontSize, [self](double size) { if (self) runDetached(self->_setFontSize(size)); });
+    return {getColorScheme(_colorMode), _colorMode,
+            [self](ColorMode mode) { if (self) runDetached(self->_setColorMode(mode)); }};
+}
+
+std::function<void(double)> _DayvaneAppState::fontSizeSetter() {
+    QPointer<_DayvaneAppState> self(this);
+    return [self](double size) { if (self) runDetached(self->_setFontSize(size)); };
+}
+
+void _DayvaneAppState::build() {
+    // Before the shell's first build there is nothing to hand the values to; that build reads them.
+    if (!app_->homePage_) return;
+    app_->provider_->setData(providerData());
+    app_->homePage_->setInputs(_fontSize, fontSizeSetter());
 }
 
 QCoro::Task<void> _DayvaneAppState::_loadSettings() {
@@ -110,19 +121,20 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     setFont(font);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 
+    // Settings the store already holds apply at once, so the first build below uses them and the
+    // page is built (and queries the store) once rather than again straight away.
+    state_ = new _DayvaneAppState(this);
+    runDetached(state_->_loadSettings());
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    provider_ = new ColorSchemeProvider({getColorScheme(ColorMode::pink), ColorMode::pink, {}}, this);
+    provider_ = new ColorSchemeProvider(state_->providerData(), this);
     layout->addWidget(provider_);
     pages_ = new QStackedWidget(provider_);
     provider_->layout()->addWidget(pages_);
-    homePage_ = new CalendarHomePage(_DayvaneAppState::kDefaultFontSize, {}, pages_);
+    homePage_ = new CalendarHomePage(state_->_fontSize, state_->fontSizeSetter(), pages_);
     pages_->addWidget(homePage_);
-
-    state_ = new _DayvaneAppState(this);
-    state_->build();
-    runDetached(state_->_loadSettings());
 }
 
 DayvaneApp::~DayvaneApp() = default;

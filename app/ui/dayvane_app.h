@@ -2,17 +2,20 @@
 //
 // DayvaneApp wraps its page stack (one page, CalendarHomePage) in a ColorSchemeProvider, with the
 // font family Roboto, the locale en_US and the title "Dayvane". Its state, _DayvaneAppState,
-// starts with font size 18.0 and the pink scheme, starts _loadSettings (not awaited; the first
-// frames use the defaults), and changes only through _setFontSize and _setColorMode, which
-// persist first and apply second. Overlapping calls take turns: each waits for the ones started
-// before it, so writes and display updates happen in call order and the last value wins both in
-// the file and on screen.
+// starts with font size 18.0 and the pink scheme and starts _loadSettings (not awaited) before the
+// page is first built: settings the preferences store already holds in memory (it reads its file in
+// one synchronous step) apply to that first build; settings that arrive later rebuild the shell,
+// and until then the frames use the defaults. The state changes only through _setFontSize and
+// _setColorMode, which persist first and apply second. Overlapping calls take turns: each waits
+// for the ones started before it, so writes and display updates happen in call order and the last
+// value wins both in the file and on screen.
 //
 // Thread: the UI thread. Failure: a preferences store that cannot be loaded fails the call that
 // needed it (its flow ends, reported as an uncaught error) and the display keeps its values; a
 // write that fails is logged by the store and the value is applied anyway.
 #pragma once
 
+#include "color_scheme_provider.h"
 #include "color_schemes.h"
 
 #include <QObject>
@@ -42,6 +45,10 @@ public:
     // One state update: applies `change` and rebuilds the shell.
     void setState(const std::function<void()>& change);
     void build();
+
+    // What a build hands to the provider and to the home page.
+    ColorSchemeProvider::Data providerData();
+    std::function<void(double)> fontSizeSetter();
 
     static constexpr double kMinFontSize = 10.0;
     static constexpr double kMaxFontSize = 28.0;
@@ -74,8 +81,8 @@ public:
 
 private:
     friend class _DayvaneAppState;
-    ColorSchemeProvider* provider_;
-    QStackedWidget* pages_;
-    CalendarHomePage* homePage_;
-    _DayvaneAppState* state_;
+    ColorSchemeProvider* provider_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    CalendarHomePage* homePage_ = nullptr;
+    _DayvaneAppState* state_ = nullptr;
 };
