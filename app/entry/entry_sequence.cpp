@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <exception>
 
@@ -38,6 +39,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
     co_await AlarmHelper::initNotifications();
+    // Runs from the event loop while step 5 waits for the store, not in front of it.
+    QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
     co_await AlarmHelper::instance().scheduleUpcomingAlarms();
     binding->set_root_view(binding->engine, makeRootView());
     co_return;

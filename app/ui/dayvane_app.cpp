@@ -1,10 +1,15 @@
 #include "dayvane_app.h"
 
+#include "calendar_day.h"
 #include "calendar_home_page.h"
+#include "clock.h"
 #include "color_scheme_provider.h"
 #include "preferences_store.h"
 #include "uncaught_errors.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QLocale>
 #include <QPointer>
 #include <QStackedWidget>
@@ -14,6 +19,7 @@
 #include <cmath>
 
 namespace {
+const QString kFontFamily = QStringLiteral("Roboto");
 const QString kFontSizeKey = QStringLiteral("fontSize");
 const QString kColorModeKey = QStringLiteral("colorMode");
 }  // namespace
@@ -117,8 +123,7 @@ QCoro::Task<void> _DayvaneAppState::_setColorMode(ColorMode mode) {
 
 DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Dayvane"));
-    QFont font(QStringLiteral("Roboto"));
-    setFont(font);
+    setFont(QFont(kFontFamily));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // Settings the store already holds apply at once, so the first build below uses them and the
@@ -138,3 +143,31 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 }
 
 DayvaneApp::~DayvaneApp() = default;
+
+void DayvaneApp::warmUpFonts() {
+    // The sizes and texts of the first frame at the default font size: day cells and weekday titles
+    // at the size itself, the menu cell at +2, the header's buttons at +4 and its title at +6, the
+    // list at -1 (see the widgets' paint code). Drawing them once creates the font engines and
+    // caches their glyphs, which the first frame then finds ready.
+    const int size = static_cast<int>(_DayvaneAppState::kDefaultFontSize);
+    const QString days = QStringLiteral("0123456789") + weekDayLabels().join(QString());
+    const std::pair<int, QString> samples[] = {
+        {size, days},
+        {size + 2, QStringLiteral("\u2022")},
+        {size + 4, QStringLiteral("<>")},
+        {size + 6, monthTitle(Clock::now())},
+        {size - 1, QString()},
+    };
+    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const auto& [pixelSize, text] : samples) {
+        QFont font(kFontFamily);
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        if (text.isEmpty()) {
+            QFontMetrics(font).height();
+        } else {
+            painter.drawText(0, 0, text);
+        }
+    }
+}

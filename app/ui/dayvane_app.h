@@ -75,6 +75,12 @@ public:
     explicit DayvaneApp(QWidget* parent = nullptr);
     ~DayvaneApp() override;
 
+    // Loads what the first frame measures and draws text with (the font database, the Roboto
+    // engines of the default size and the glyphs of the month) into the calling thread's font
+    // cache, so that this can be done while the UI thread would otherwise wait. UI thread only;
+    // harmless to repeat or to skip.
+    static void warmUpFonts();
+
     _DayvaneAppState& state() { return *state_; }
     ColorSchemeProvider* provider() const { return provider_; }
     CalendarHomePage* homePage() const { return homePage_; }
