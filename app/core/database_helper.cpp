@@ -223,7 +223,7 @@ QCoro::Task<Appointment*> DatabaseHelper::tryReschedule(Appointment& a) {
     co_return &a;
 }
 
-void DatabaseHelper::resetForTesting() { database_.reset(); }
+void DatabaseHelper::close() { database_.reset(); }
 
 void DatabaseHelper::setRescheduleFaultForTesting(std::function<void()> fault) {
     rescheduleFault_ = fault ? std::make_shared<std::function<void()>>(std::move(fault)) : nullptr;

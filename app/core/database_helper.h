@@ -54,8 +54,10 @@ public:
     static constexpr int kSchemaVersion = 1;
     static const char* const kCreateTableStatement;
 
-    // Tests only: empties the database slot, so the next call opens through the binding again.
-    void resetForTesting();
+    // Lets go of the open database, so the next call opens it through the binding again. The
+    // engine calls it when the app stops (the SQLite worker can then finish and end); tests call
+    // it to start over with a fresh file.
+    void close();
     // Tests only: runs on the worker inside tryReschedule's transaction, after the old row was
     // deleted and before the new one is inserted; throwing from it rolls the transaction back.
     void setRescheduleFaultForTesting(std::function<void()> fault);

@@ -25,7 +25,7 @@ void initialiseBindings(const DayvaneAppBinding* binding) {
 // its queue and its thread ends before the process does.
 void releaseStore(void*) {
     installDatabaseFactory(nullptr);
-    DatabaseHelper::instance().resetForTesting();
+    DatabaseHelper::instance().close();
 }
 
 }  // namespace

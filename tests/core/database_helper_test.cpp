@@ -60,7 +60,7 @@ TEST(DatabaseHelper, ExistingFileIsOpenedAgainWithItsRows) {
     const qint64 id = insert(appointmentAt(LocalDateTime::local(2026, 6, 1), 9, 0, "kept"));
     // A new process: new binding, empty slot, same working directory.
     installDesktopDatabaseFactory();
-    store().resetForTesting();
+    store().close();
     QList<Row> rows = test::allAppointmentRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(sqlValueText(*rows[0].find("id")), QString::number(id));

@@ -27,11 +27,11 @@ public:
         if (!QDir::setCurrent(directory_.path())) throw std::runtime_error("cannot enter the temporary directory");
         previousFactory_ = installDatabaseFactory(nullptr);
         installDesktopDatabaseFactory();
-        DatabaseHelper::instance().resetForTesting();
+        DatabaseHelper::instance().close();
     }
 
     ~FreshStore() {
-        DatabaseHelper::instance().resetForTesting();
+        DatabaseHelper::instance().close();
         DatabaseHelper::instance().setRescheduleFaultForTesting({});
         installDatabaseFactory(previousFactory_);
         QDir::setCurrent(previousDirectory_);

@@ -60,7 +60,7 @@ TEST_F(AppointmentListTest, SpinnerUntilTheFirstResult) {
 
 TEST_F(AppointmentListTest, FailedQueryLeavesTheSpinner) {
     auto previous = installDatabaseFactory(std::make_shared<FailingFactory>());
-    DatabaseHelper::instance().resetForTesting();
+    DatabaseHelper::instance().close();
     list_ = frame_.show(new AppointmentList, 1);
     QSignalSpy applied(list_, &AppointmentList::resultApplied);
     list_->setInputs({LocalDateTime::local(2026, 5, 2), {}, {}, 18.0});
