@@ -33,12 +33,12 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     layout->setContentsMargins(16, 16, 16, 8);
 
     auto* title = new QLabel(QStringLiteral("Select date"), this);
-    QFont titleFont = title->font();
+    QFont titleFont(QStringLiteral("Roboto"));
     titleFont.setPixelSize(14);
     title->setFont(titleFont);
     layout->addWidget(title);
 
-    QFont headerFont = header_->font();
+    QFont headerFont(QStringLiteral("Roboto"));
     headerFont.setPixelSize(28);
     header_->setFont(headerFont);
     header_->setStyleSheet(QStringLiteral("color: #1A237E;"));
@@ -62,7 +62,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     for (QPushButton* b : {cancel, ok}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-size: 14px; }"));
+        b->setStyleSheet(QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-family: 'Roboto'; font-size: 14px; }"));
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);

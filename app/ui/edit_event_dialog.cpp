@@ -39,7 +39,9 @@ QString rgba(QRgb c) {
 }
 
 QFont textFont(int pixelSize = kTextSize) {
-    QFont f;
+    // The shell's family, set explicitly: a style sheet on a label would otherwise drop the
+    // inherited one.
+    QFont f(QStringLiteral("Roboto"));
     f.setPixelSize(pixelSize);
     return f;
 }

@@ -26,7 +26,9 @@ QString rgba(QRgb c) {
 }
 
 QFont sized(int pixelSize) {
-    QFont f;
+    // The shell's family, set explicitly: a style sheet on a label would otherwise drop the
+    // inherited one.
+    QFont f(QStringLiteral("Roboto"));
     f.setPixelSize(pixelSize);
     return f;
 }
@@ -180,7 +182,7 @@ void SettingsDialog::refresh() {
         themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
     version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-size: 14px;"
+    okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: bold; background: transparent; }"
                                             "QPushButton:hover { background: %2; border-radius: 4px; }")
                                  .arg(active, rgba(withAlpha(scheme.primaryText, 25))));

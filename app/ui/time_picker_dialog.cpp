@@ -28,10 +28,10 @@ const QString kFieldStyle = QStringLiteral(
     "QSpinBox:focus { background: #DCDDF0; }"
     "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }");
 const QString kToggleStyle = QStringLiteral(
-    "QPushButton { color: #1A237E; background: transparent; border: 1px solid #9E9E9E; padding: 4px 10px; font-size: 14px; }"
+    "QPushButton { color: #1A237E; background: transparent; border: 1px solid #9E9E9E; padding: 4px 10px; font-family: 'Roboto'; font-size: 14px; }"
     "QPushButton:checked { background: #DCDDF0; font-weight: bold; }");
 const QString kFlatStyle =
-    QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-size: 14px; background: transparent; }");
+    QStringLiteral("QPushButton { color: #1A237E; padding: 6px 12px; border: none; font-family: 'Roboto'; font-size: 14px; background: transparent; }");
 
 }  // namespace
 
@@ -52,12 +52,12 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
     layout->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("Select time"), this);
-    QFont titleFont = title->font();
+    QFont titleFont(QStringLiteral("Roboto"));
     titleFont.setPixelSize(14);
     title->setFont(titleFont);
     layout->addWidget(title);
 
-    QFont fieldFont = font();
+    QFont fieldFont(QStringLiteral("Roboto"));
     fieldFont.setPixelSize(32);
     hour_->setObjectName(QStringLiteral("timePickerHour"));
     hour_->setRange(1, 12);
