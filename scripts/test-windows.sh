@@ -10,7 +10,12 @@ build=$root/build/windows
 
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would add menu entries and file associations to the user's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine writes desktop integration files below HOME and the XDG folders: keep them in the build.
+export HOME=$build/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$HOME"
 export WINEARCH=win64
 export LC_ALL=C.UTF-8
 

@@ -11,8 +11,10 @@
 #include "fresh_store.h"
 #include "modal_dialog.h"
 #include "time_picker_dialog.h"
+#include "uncaught_errors.h"
 
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -630,6 +632,31 @@ TEST_F(EditEventDialogTest, TheSelectedOptionTakesTheSchemesPrimaryText) {
     // The frame stays cream whatever the theme.
     EXPECT_EQ(dialog->grab().toImage().pixel(4, dialog->height() / 2), 0xFFFFFEEFu);
     closeModalDialog(dialog);
+}
+
+TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
+    // A file where the databases folder should be: the store cannot open its database.
+    QFile blocker(store_.workingDirectory() + QStringLiteral("/.dayvane"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QStringList reported;
+    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Lost?"));
+    test::StdoutCapture out;
+    click(child(dialog, "saveButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 10000));
+    const QStringList lines = out.lines().filter(QStringLiteral("[DEBUG EditEventDialog] "));
+    out.restore();
+    setUncaughtErrorHandler({});
+
+    EXPECT_TRUE(isModalDialogOpen(dialog));
+    EXPECT_FALSE(closed_);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("[DEBUG EditEventDialog] Appointment toMap: "))) << "stopped at the insert";
+    closeModalDialog(dialog);
+    ASSERT_TRUE(waitClosed());
 }
 
 }  // namespace
