@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 
 #include <cmath>
@@ -57,6 +59,15 @@ QScreen* ScreenNearest(QPoint point) {
     return nearest;
 }
 
+// The program's icon from its resources. Read as PNG without looking at the content first: that
+// probe would load every image-format plugin installed before the built-in PNG reader is asked.
+QIcon WindowIcon() {
+    QImageReader reader(QStringLiteral(":/dayvane/dayvane.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 }  // namespace
 
 QtTopLevelWindow::QtTopLevelWindow()
@@ -93,7 +104,7 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
     auto* frame = new Frame(this);
     window_ = frame;
     frame->setWindowTitle(title);
-    frame->setWindowIcon(QIcon(QStringLiteral(":/dayvane/dayvane.png")));
+    frame->setWindowIcon(WindowIcon());
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     // Qt places the window in its own units; X11 is then told the exact physical rectangle.
     QScreen* screen = ScreenNearest(physical.topLeft());
