@@ -1,6 +1,8 @@
 #include "dayvane_app.h"
 
+#include "appointment_list.h"
 #include "calendar_home_page.h"
+#include "capture_stdout.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
 #include "fresh_store.h"
@@ -102,6 +104,37 @@ TEST_F(DayvaneAppTest, LoadsStoredSettingsAsTheyAre) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return shownFontSize() == c.fontSize; }, 5000)) << shownFontSize();
         EXPECT_EQ(shownMode(), c.mode);
         EXPECT_EQ(app_->state()._colorMode, c.mode);
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(DayvaneAppTest, TheFirstBuildUsesTheStoredSettingsAndQueriesOnce) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        double fontSize;
+        ColorMode mode;
+    };
+    const Case cases[] = {
+        {"no file", QByteArray(), 18.0, ColorMode::pink},
+        {"dark and 22", R"({"dayvane.fontSize":22.0,"dayvane.colorMode":1})", 22.0, ColorMode::dark},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        if (!c.file.isEmpty()) writePreferences(c.file);
+        installPreferencesStore([this]() -> std::optional<QString> { return path_; });  // a new process
+        test::StdoutCapture output;
+        start();
+        // Shown at once, before any event is processed: the first frame has them.
+        EXPECT_EQ(shownFontSize(), c.fontSize);
+        EXPECT_EQ(shownMode(), c.mode);
+        CalendarHomePage& page = *app_->homePage();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !page.state().isMarksQueryPending() && !page.list()->isQueryPending(); }, 5000));
+        // One build: the marks query and the list's query, each once.
+        EXPECT_EQ(page.state().buildCount(), 1u);
+        EXPECT_EQ(output.lines().filter(QStringLiteral("getUpcomingAppointments - startDate param")).size(), 2);
     }
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
