@@ -191,6 +191,7 @@ QCoro::Task<void> _EditEventDialogState::_pickTime() {
 }
 
 QCoro::Task<void> _EditEventDialogState::_save() {
+    if (flowRunning_) co_return;
     if (_text.trimmed().isEmpty()) {
         closeDialog();
         co_return;
@@ -210,6 +211,7 @@ QCoro::Task<void> _EditEventDialogState::_save() {
     // From here on the dialog (and this state with it) may be closed and deleted while a call is
     // awaited: only locals and the guard are used after the first suspension.
     const QPointer<_EditEventDialogState> self(this);
+    const FlowGuard flow(this);
     if (!appointment.id) {
         // A new appointment; also one handed in without an id, which has no row to update.
         const qint64 id = co_await DatabaseHelper::instance().insertAppointment(appointment);
@@ -226,7 +228,9 @@ QCoro::Task<void> _EditEventDialogState::_save() {
 }
 
 QCoro::Task<void> _EditEventDialogState::_delete() {
+    if (flowRunning_) co_return;
     const QPointer<_EditEventDialogState> self(this);
+    const FlowGuard flow(this);
     if (appointment_ && appointment_->id) {
         const qint64 id = *appointment_->id;
         co_await DatabaseHelper::instance().deleteAppointment(id);

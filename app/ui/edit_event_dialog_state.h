@@ -81,7 +81,9 @@ public:
     // Modal time picker over the dialog; a picked time becomes _selectedTime.
     QCoro::Task<void> _pickTime();
     // The Save button: stores the appointment (insert or update), re-arms its reminder, closes.
-    // A blank text only closes.
+    // A blank text only closes. While a save or delete is being awaited, further presses of Save
+    // and Delete are ignored (a second insert would store the appointment twice); a flow that
+    // fails leaves the dialog open and accepts presses again.
     QCoro::Task<void> _save();
     // The Delete button: deletes the stored appointment and its reminder, closes. For a new
     // appointment it only closes.
@@ -91,6 +93,20 @@ signals:
     void changed();
 
 private:
+    // Marks a save or delete flow as running for its lifetime (also when it fails).
+    class FlowGuard {
+    public:
+        explicit FlowGuard(_EditEventDialogState* state) : state_(state) { state->flowRunning_ = true; }
+        ~FlowGuard() {
+            if (state_) state_->flowRunning_ = false;
+        }
+        FlowGuard(const FlowGuard&) = delete;
+        FlowGuard& operator=(const FlowGuard&) = delete;
+
+    private:
+        QPointer<_EditEventDialogState> state_;
+    };
+
     void closeDialog();
 
     const std::optional<Appointment> appointment_;
@@ -105,4 +121,5 @@ private:
     bool _music = false;
     qint64 _repeats = 0;
     bool _isRepeatVisible = false;
+    bool flowRunning_ = false;
 };

@@ -414,6 +414,17 @@ TEST_F(EditEventDialogTest, SavesANewAppointmentAndArmsItsReminder) {
     EXPECT_EQ(pending->fireTime, LocalDateTime::local(2025, 3, 8, 12, 57));
 }
 
+TEST_F(EditEventDialogTest, SecondSavePressWhileSavingStoresTheAppointmentOnce) {
+    EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
+    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna"));
+    test::StdoutCapture out;
+    click(child(dialog, "saveButton"));  // suspended at the insert
+    click(child(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+    out.restore();
+    EXPECT_EQ(stored().size(), 1);
+}
+
 TEST_F(EditEventDialogTest, BlankTextStoresNothing) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
     QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("  \t "));
