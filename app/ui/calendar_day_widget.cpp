@@ -60,8 +60,10 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     const QString label = day_.label();
     const QRect content = cellContent(area);
-    const QRect textBox = QFontMetrics(font).boundingRect(content, Qt::AlignCenter, label).intersected(content);
-    if (day_.isToday) painter.fillRect(textBox, argb(scheme.todayHighlight));
+    if (day_.isToday) {
+        const QRect textBox = QFontMetrics(font).boundingRect(content, Qt::AlignCenter, label).intersected(content);
+        painter.fillRect(textBox, argb(scheme.todayHighlight));
+    }
     painter.setPen(argb(ink));
     painter.drawText(content, Qt::AlignCenter, label);
     paintCellEdges(painter, area, scheme.gridLine);
