@@ -3,8 +3,8 @@
 #include "command_line.h"
 #include "engine_host_window.h"
 #include "engine_project.h"
-#include "font_config_warm_up.h"
 #include "host_names.h"
+#include "start_up_warm_up.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -14,8 +14,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // First, so that the font configuration loads while Qt connects to the display.
-    FontConfigWarmUp fontConfigWarmUp;
+    EngineProject project = MakeEngineProject(u"data");
+    // First, so that this runs while Qt connects to the display.
+    StartUpWarmUp warmUp(StartUpWarmUp::AppLibraryPath(project.appLibraryPath));
 
     // Diagnostics (the placement lines, the app's log) appear line by line even in a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -34,7 +35,6 @@ int main(int argc, char** argv) {
     QObject::connect(busConnection, &QThread::finished, busConnection, &QObject::deleteLater);
     busConnection->start();
 
-    EngineProject project = MakeEngineProject(u"data");
     project.entrypointArguments = std::move(arguments);
 
     EngineHostWindow window(project);
