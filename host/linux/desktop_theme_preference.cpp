@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,13 @@ DesktopThemePreference::DesktopThemePreference(QObject* parent) : QObject(parent
         gtkTheme_ = environmentTheme;
         return;
     }
+    // Subscribing waits for the bus connection and asks the bus for the portal's owner; from the
+    // event loop that happens while the program waits for other things, not while its window is
+    // being opened.
+    QTimer::singleShot(0, this, [this] { watchPortal(); });
+}
+
+void DesktopThemePreference::watchPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,

@@ -2,8 +2,9 @@
 //
 // Read from the GTK_THEME environment variable when it is set (a theme name ending in ":dark" or
 // "-dark"), otherwise from the desktop's settings portal (GNOME's color-scheme 'prefer-dark', a
-// gtk-theme ending in "-dark", or the freedesktop appearance color-scheme), which is asked
-// asynchronously and watched for changes.
+// gtk-theme ending in "-dark", or the freedesktop appearance color-scheme), which is subscribed to
+// and asked from the event loop once it runs (the constructor never waits for the bus) and then
+// watched for changes.
 //
 // Thread: the UI thread. Failure: when nothing can be read (no portal, no session bus),
 // prefersDark() stays nullopt and changed() is never emitted.
@@ -37,6 +38,7 @@ private slots:
     void onSettingChanged(const QDBusMessage& message);
 
 private:
+    void watchPortal();
     void readFromPortal(const QString& group, const QString& key);
     void store(const QString& group, const QString& key, const QVariant& value);
 
