@@ -5,6 +5,7 @@
 //
 // Usage: make_bench_database <path of dayvane.db> [count]
 #include "appointment.h"
+#include "bench_store.h"
 #include "clock.h"
 #include "database_helper.h"
 
@@ -33,43 +34,15 @@ int main(int argc, char** argv) {
     db.exec("PRAGMA user_version = " + std::to_string(DatabaseHelper::kSchemaVersion));
 
     const LocalDateTime start = Clock::now().addSeconds(3600);
-    SQLite::Transaction transaction(db);
-    for (int i = 0; i < count; ++i) {
+    bench::insertAppointments(db, count, [start](int i) {
         const LocalDateTime when = start.addSeconds(static_cast<qint64>(i) * 7200);
         Appointment a;
         a.datum = when.startOfDay();
         a.wann = TimeOfDay{when.hour(), when.minute()};
         a.text = QStringLiteral("Appointment %1").arg(i);
         a.hasNotification = true;
-        a.repeats = 0;
-        const Row row = a.toMap();
-        QStringList columns;
-        QStringList marks;
-        for (const auto& [key, value] : row.entries()) {
-            if (key == QStringLiteral("id")) continue;
-            columns << key;
-            marks << QStringLiteral("?");
-        }
-        SQLite::Statement insert(db, QStringLiteral("INSERT INTO appointments (%1) VALUES (%2)")
-                                         .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                         .toStdString());
-        int index = 1;
-        for (const auto& [key, value] : row.entries()) {
-            if (key == QStringLiteral("id")) continue;
-            if (const auto* number = std::get_if<qint64>(&value)) {
-                insert.bind(index, static_cast<int64_t>(*number));
-            } else if (const auto* text = std::get_if<QString>(&value)) {
-                insert.bind(index, text->toStdString());
-            } else if (const auto* real = std::get_if<double>(&value)) {
-                insert.bind(index, *real);
-            } else {
-                insert.bind(index);
-            }
-            ++index;
-        }
-        insert.exec();
-    }
-    transaction.commit();
+        return a;
+    });
     std::printf("%d appointments in %s\n", count, argv[1]);
     return 0;
 }

@@ -14,6 +14,7 @@
 // Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines go to /dev/null.
 #include "appointment_list.h"
 #include "await.h"
+#include "bench_store.h"
 #include "calendar_day_widget.h"
 #include "calendar_grid.h"
 #include "calendar_home_page.h"
@@ -52,13 +53,7 @@ Appointment appointmentNumber(int i, int count) {
 }
 
 QCoro::Task<void> populate(int count) {
-    std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
-    co_await db->withConnection([count](SQLite::Database& connection) {
-        SQLite::Transaction transaction(connection);
-        for (int i = 0; i < count; ++i)
-            sql::insert(connection, QStringLiteral("appointments"), appointmentNumber(i, count).toMap());
-        transaction.commit();
-    });
+    return bench::populateStore(count, [count](int i) { return appointmentNumber(i, count); });
 }
 
 // A populated store and the page on screen, kept while benchmarks ask for the same size.

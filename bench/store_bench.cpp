@@ -6,6 +6,7 @@
 // of 500 bites), ~5,750 at 100k.
 // The "[DEBUG DB] " lines are written as in the program, to /dev/null; results go to stderr.
 #include "await.h"
+#include "bench_store.h"
 #include "database_helper.h"
 #include "fresh_store.h"
 #include "sql_statements.h"
@@ -57,13 +58,7 @@ Appointment appointmentNumber(int i, int count) {
 }
 
 QCoro::Task<void> populate(int count) {
-    std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
-    co_await db->withConnection([count](SQLite::Database& connection) {
-        SQLite::Transaction transaction(connection);
-        for (int i = 0; i < count; ++i)
-            sql::insert(connection, QStringLiteral("appointments"), appointmentNumber(i, count).toMap());
-        transaction.commit();
-    });
+    return bench::populateStore(count, [count](int i) { return appointmentNumber(i, count); });
 }
 
 // One populated store at a time, kept while benchmarks ask for the same size.
