@@ -14,6 +14,7 @@
 // Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines go to /dev/null.
 #include "appointment_list.h"
 #include "await.h"
+#include "bench_run.h"
 #include "bench_store.h"
 #include "calendar_day_widget.h"
 #include "calendar_grid.h"
@@ -138,16 +139,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    std::fflush(stdout);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        close(devNull);
-    }
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runWithQuietStdout();
     scene().window.reset();
     scene().store.reset();
     benchmark::Shutdown();

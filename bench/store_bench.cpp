@@ -6,6 +6,7 @@
 // of 500 bites), ~5,750 at 100k.
 // The "[DEBUG DB] " lines are written as in the program, to /dev/null; results go to stderr.
 #include "await.h"
+#include "bench_run.h"
 #include "bench_store.h"
 #include "database_helper.h"
 #include "fresh_store.h"
@@ -151,17 +152,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    // Diagnostic lines cost what they cost in the program, but do not flood the terminal.
-    std::fflush(stdout);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        close(devNull);
-    }
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::runWithQuietStdout();
     dataset().store.reset();
     benchmark::Shutdown();
     return 0;
