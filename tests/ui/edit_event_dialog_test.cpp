@@ -5,6 +5,7 @@
 #include "capture_stdout.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
+#include "dialog_test_util.h"
 #include "database_helper.h"
 #include "date_picker_dialog.h"
 #include "edit_event_dialog_state.h"
@@ -275,15 +276,7 @@ QCoro::Task<void> track(QCoro::Task<void> task, bool* done) {
 class EditEventDialogTest : public ::testing::Test {
 public:
     void SetUp() override {
-        window_.resize(800, 600);
-        provider_ = new ColorSchemeProvider({getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &window_);
-        page_ = new QWidget;
-        provider_->layout()->addWidget(page_);
-        auto* layout = new QVBoxLayout(&window_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(provider_);
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        ASSERT_TRUE(test::showProviderWindow(window_, QSize(800, 600), {getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &provider_, &page_));
     }
 
     void TearDown() override {
@@ -297,15 +290,6 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog->window()));
         return dialog;
     }
-
-    template <typename T = QToolButton>
-    static T* child(QWidget* dialog, const char* name) {
-        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     bool waitClosed() { return QTest::qWaitFor([&] { return closed_; }, 10000); }
 
@@ -340,16 +324,16 @@ public:
 
 TEST_F(EditEventDialogTest, ShowsANewAppointmentsInitialState) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 7));
-    EXPECT_TRUE(child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/7/2025"));
-    EXPECT_TRUE(child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("2:37 PM"));
-    auto* early = child<QLineEdit>(dialog, "earlyField");
+    EXPECT_TRUE(test::child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/7/2025"));
+    EXPECT_TRUE(test::child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("2:37 PM"));
+    auto* early = test::child<QLineEdit>(dialog, "earlyField");
     EXPECT_EQ(early->text(), QString());
     EXPECT_EQ(early->placeholderText(), QStringLiteral("0"));
     EXPECT_EQ(early->maxLength(), 3);
     EXPECT_EQ(early->width(), 40);
     EXPECT_EQ(early->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(child<QPlainTextEdit>(dialog, "detailsField")->placeholderText(), QStringLiteral("Enter details here..."));
-    EXPECT_FALSE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+    EXPECT_EQ(test::child<QPlainTextEdit>(dialog, "detailsField")->placeholderText(), QStringLiteral("Enter details here..."));
+    EXPECT_FALSE(test::child<QScrollArea>(dialog, "repeatPanel")->isVisible());
 
     // 16 from the window's left and right edges, 400 high, cream.
     const QRect frame(dialog->mapTo(&window_, QPoint(0, 0)), dialog->size());
@@ -360,9 +344,9 @@ TEST_F(EditEventDialogTest, ShowsANewAppointmentsInitialState) {
     EXPECT_EQ(image.pixel(4, dialog->height() / 2), 0xFFFFFEEFu);
 
     // Repeat panel: eight rows on the 7th, "Does not repeat" selected.
-    click(child(dialog, "repeatButton"));
-    EXPECT_TRUE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
-    EXPECT_EQ(child<QScrollArea>(dialog, "repeatPanel")->height(), 200);
+    test::click(test::child<QToolButton>(dialog, "repeatButton"));
+    EXPECT_TRUE(test::child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+    EXPECT_EQ(test::child<QScrollArea>(dialog, "repeatPanel")->height(), 200);
     const RepeatRows rows = repeatRows(dialog);
     EXPECT_EQ(rows.codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(rows.selected, QList<qint64>{0});
@@ -370,12 +354,12 @@ TEST_F(EditEventDialogTest, ShowsANewAppointmentsInitialState) {
 
 TEST_F(EditEventDialogTest, SavesANewAppointmentAndArmsItsReminder) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna "));
-    QTest::keyClicks(child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1005"));  // the 4th digit is refused
-    click(child(dialog, "musicButton"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna "));
+    QTest::keyClicks(test::child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1005"));  // the 4th digit is refused
+    test::click(test::child<QToolButton>(dialog, "musicButton"));
 
     test::StdoutCapture out;
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     const QStringList lines = out.lines().filter(QStringLiteral("[DEBUG EditEventDialog] "));
     out.restore();
@@ -416,10 +400,10 @@ TEST_F(EditEventDialogTest, SavesANewAppointmentAndArmsItsReminder) {
 
 TEST_F(EditEventDialogTest, SecondSavePressWhileSavingStoresTheAppointmentOnce) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Call Anna"));
     test::StdoutCapture out;
-    click(child(dialog, "saveButton"));  // suspended at the insert
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));  // suspended at the insert
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     out.restore();
     EXPECT_EQ(stored().size(), 1);
@@ -427,10 +411,10 @@ TEST_F(EditEventDialogTest, SecondSavePressWhileSavingStoresTheAppointmentOnce) 
 
 TEST_F(EditEventDialogTest, BlankTextStoresNothing) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("  \t "));
-    QTest::keyClick(child<QPlainTextEdit>(dialog, "detailsField"), Qt::Key_Return);
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("  \t "));
+    QTest::keyClick(test::child<QPlainTextEdit>(dialog, "detailsField"), Qt::Key_Return);
     test::StdoutCapture out;
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(out.lines().filter(QStringLiteral("EditEventDialog")).isEmpty());
     out.restore();
@@ -444,9 +428,9 @@ TEST_F(EditEventDialogTest, EditingKeepsTheEarlyOffsetAndClearsDone) {
     a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
 
     EditEventDialog* dialog = open(a.datum, a);
-    EXPECT_EQ(child<QLineEdit>(dialog, "earlyField")->text(), QStringLiteral("20"));
+    EXPECT_EQ(test::child<QLineEdit>(dialog, "earlyField")->text(), QStringLiteral("20"));
     test::StdoutCapture out;
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(out.lines().contains(QStringLiteral("[DEBUG EditEventDialog] Existing appointment updated (id=%1)").arg(*a.id)));
     out.restore();
@@ -461,9 +445,9 @@ TEST_F(EditEventDialogTest, EditingKeepsTheEarlyOffsetAndClearsDone) {
 
 TEST_F(EditEventDialogTest, NonNumericEarlyOffsetSavesAsZero) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Walk"));
-    QTest::keyClicks(child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1x"));
-    click(child(dialog, "saveButton"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Walk"));
+    QTest::keyClicks(test::child<QLineEdit>(dialog, "earlyField"), QStringLiteral("1x"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().first().early, 0);
@@ -480,12 +464,12 @@ TEST_F(EditEventDialogTest, SavingAPastRepeatingAppointmentMovesItBeforeTheDialo
     a.id = oldId;
 
     EditEventDialog* dialog = open(a.datum, a);
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral(" (daily)"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral(" (daily)"));
     // What had been written when the dialog went away (the modal layer hides it on closing).
     test::StdoutCapture out;
     QStringList atClose;
     HideProbe probe(dialog, [&] { atClose = out.lines(); });
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     out.restore();
 
@@ -504,9 +488,9 @@ TEST_F(EditEventDialogTest, SavingAPastRepeatingAppointmentMovesItBeforeTheDialo
 
 TEST_F(EditEventDialogTest, DeleteOfANewAppointmentOnlyCloses) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Never stored"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Never stored"));
     test::StdoutCapture out;
-    click(child(dialog, "deleteButton"));
+    test::click(test::child<QToolButton>(dialog, "deleteButton"));
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(out.lines().isEmpty());
     out.restore();
@@ -523,7 +507,7 @@ TEST_F(EditEventDialogTest, DeleteRemovesTheRowAndItsReminder) {
     ASSERT_TRUE(AlarmHelper::instance().pendingAlarm(*a.id).has_value());
 
     EditEventDialog* dialog = open(a.datum, a);
-    click(child(dialog, "deleteButton"));
+    test::click(test::child<QToolButton>(dialog, "deleteButton"));
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*a.id).has_value());
@@ -531,15 +515,15 @@ TEST_F(EditEventDialogTest, DeleteRemovesTheRowAndItsReminder) {
 
 TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 2, 28));
-    click(child(dialog, "repeatButton"));
+    test::click(test::child<QToolButton>(dialog, "repeatButton"));
     EXPECT_EQ(repeatRows(dialog).codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 8, 7}));
-    click(child<QWidget>(dialog, "repeatOption8"));
+    test::click(test::child<QWidget>(dialog, "repeatOption8"));
     EXPECT_EQ(dialog->state().repeats(), 8);
     EXPECT_EQ(repeatRows(dialog).selected, QList<qint64>{8});
-    EXPECT_TRUE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());  // stays open
+    EXPECT_TRUE(test::child<QScrollArea>(dialog, "repeatPanel")->isVisible());  // stays open
 
     // The date picker, from 2000-01-01 to 2100-01-01.
-    click(child<QPushButton>(dialog, "dateButton"));
+    test::click(test::child<QPushButton>(dialog, "dateButton"));
     DatePickerDialog* picker = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = window_.findChild<DatePickerDialog*>()) != nullptr; }, 5000));
     EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2025, 2, 28));
@@ -547,7 +531,7 @@ TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
     EXPECT_EQ(picker->calendar()->maximumDate(), QDate(2100, 1, 1));
     picker->calendar()->setSelectedDate(QDate(2025, 3, 10));
     test::StdoutCapture out;
-    click(picker->findChild<QPushButton*>(QStringLiteral("datePickerOk")));
+    test::click(picker->findChild<QPushButton*>(QStringLiteral("datePickerOk")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().selectedDate() == LocalDateTime::local(2025, 3, 10); }, 5000));
     const LocalDateTime picked = LocalDateTime::local(2025, 3, 10);
     EXPECT_EQ(out.lines(), (QStringList{
@@ -561,10 +545,10 @@ TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
     EXPECT_EQ(rows.codes, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(rows.selected.isEmpty());
     EXPECT_EQ(dialog->state().repeats(), 8);
-    EXPECT_TRUE(child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/10/2025"));
+    EXPECT_TRUE(test::child<QPushButton>(dialog, "dateButton")->text() == QStringLiteral("3/10/2025"));
 
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Rent"));
-    click(child(dialog, "saveButton"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Rent"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     ASSERT_TRUE(waitClosed());
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().first().repeats, 8);
@@ -573,17 +557,17 @@ TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
 
 TEST_F(EditEventDialogTest, CancelledPickersChangeNothingAndAPickedTimeIsShown) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    click(child<QPushButton>(dialog, "dateButton"));
+    test::click(test::child<QPushButton>(dialog, "dateButton"));
     DatePickerDialog* datePicker = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (datePicker = window_.findChild<DatePickerDialog*>()) != nullptr; }, 5000));
     datePicker->calendar()->setSelectedDate(QDate(2025, 5, 1));
-    click(datePicker->findChild<QPushButton*>(QStringLiteral("datePickerCancel")));
+    test::click(datePicker->findChild<QPushButton*>(QStringLiteral("datePickerCancel")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_.findChild<DatePickerDialog*>() == nullptr; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(dialog->state().selectedDate(), LocalDateTime::local(2025, 3, 8));
     EXPECT_TRUE(isModalDialogOpen(dialog));
 
-    click(child<QPushButton>(dialog, "timeButton"));
+    test::click(test::child<QPushButton>(dialog, "timeButton"));
     TimePickerDialog* timePicker = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (timePicker = window_.findChild<TimePickerDialog*>()) != nullptr; }, 5000));
     EXPECT_EQ(timePicker->time(), QTime(14, 37));
@@ -596,7 +580,7 @@ TEST_F(EditEventDialogTest, CancelledPickersChangeNothingAndAPickedTimeIsShown) 
     EXPECT_EQ(timePicker->time(), QTime(9, 5));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->state().selectedTime() == TimeOfDay{9, 5}; }, 5000));
-    EXPECT_TRUE(child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("9:05 AM"));
+    EXPECT_TRUE(test::child<QPushButton>(dialog, "timeButton")->text() == QStringLiteral("9:05 AM"));
     EXPECT_TRUE(isModalDialogOpen(dialog));
     closeModalDialog(dialog);
 }
@@ -606,32 +590,32 @@ TEST_F(EditEventDialogTest, IconsFollowTheToggles) {
     auto colorOf = [](QToolButton* b) { return b->styleSheet().section(QLatin1Char(';'), 0, 0); };
     const QString blue = QStringLiteral("QToolButton { color: rgba(33, 150, 243, 255)");
     const QString grey = QStringLiteral("QToolButton { color: rgba(158, 158, 158, 255)");
-    EXPECT_EQ(colorOf(child(dialog, "notificationButton")), blue);
-    EXPECT_EQ(colorOf(child(dialog, "bellButton")), blue);
-    EXPECT_EQ(colorOf(child(dialog, "musicButton")), grey);
-    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), grey);
-    const QString repeatOff = child(dialog, "repeatButton")->text();
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "notificationButton")), blue);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "bellButton")), blue);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "musicButton")), grey);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "repeatButton")), grey);
+    const QString repeatOff = test::child<QToolButton>(dialog, "repeatButton")->text();
 
-    click(child(dialog, "notificationButton"));
-    click(child(dialog, "musicButton"));
-    click(child(dialog, "repeatButton"));
-    click(child<QWidget>(dialog, "repeatOption3"));
-    EXPECT_EQ(colorOf(child(dialog, "notificationButton")), grey);
-    EXPECT_EQ(colorOf(child(dialog, "bellButton")), grey);
-    EXPECT_EQ(colorOf(child(dialog, "musicButton")), blue);
-    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), blue);
-    EXPECT_NE(child(dialog, "repeatButton")->text(), repeatOff);
+    test::click(test::child<QToolButton>(dialog, "notificationButton"));
+    test::click(test::child<QToolButton>(dialog, "musicButton"));
+    test::click(test::child<QToolButton>(dialog, "repeatButton"));
+    test::click(test::child<QWidget>(dialog, "repeatOption3"));
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "notificationButton")), grey);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "bellButton")), grey);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "musicButton")), blue);
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "repeatButton")), blue);
+    EXPECT_NE(test::child<QToolButton>(dialog, "repeatButton")->text(), repeatOff);
 
     // The icon follows the code, not the panel.
-    click(child(dialog, "repeatButton"));
-    EXPECT_FALSE(child<QScrollArea>(dialog, "repeatPanel")->isVisible());
-    EXPECT_EQ(colorOf(child(dialog, "repeatButton")), blue);
+    test::click(test::child<QToolButton>(dialog, "repeatButton"));
+    EXPECT_FALSE(test::child<QScrollArea>(dialog, "repeatPanel")->isVisible());
+    EXPECT_EQ(colorOf(test::child<QToolButton>(dialog, "repeatButton")), blue);
     closeModalDialog(dialog);
 }
 
 TEST_F(EditEventDialogTest, TheSelectedOptionTakesTheSchemesPrimaryText) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    click(child(dialog, "repeatButton"));
+    test::click(test::child<QToolButton>(dialog, "repeatButton"));
     auto selectedIconStyle = [&] {
         for (QLabel* icon : dialog->findChildren<QLabel*>(QStringLiteral("radioIcon")))
             if (icon->isVisibleTo(dialog) && icon->property("selected").toBool()) return icon->styleSheet();
@@ -654,9 +638,9 @@ TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
     setUncaughtErrorHandler([&](const QString& line) { reported << line; });
 
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
-    QTest::keyClicks(child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Lost?"));
+    QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Lost?"));
     test::StdoutCapture out;
-    click(child(dialog, "saveButton"));
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 10000));
     const QStringList lines = out.lines().filter(QStringLiteral("[DEBUG EditEventDialog] "));
     out.restore();

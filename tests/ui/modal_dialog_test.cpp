@@ -2,6 +2,7 @@
 
 #include "await.h"
 #include "color_scheme_provider.h"
+#include "dialog_test_util.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,15 +36,7 @@ public:
 class ModalDialogTest : public ::testing::Test {
 public:
     void SetUp() override {
-        window_.resize(600, 400);
-        provider_ = new ColorSchemeProvider({getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &window_);
-        page_ = new QWidget;
-        provider_->layout()->addWidget(page_);
-        auto* layout = new QVBoxLayout(&window_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(provider_);
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        ASSERT_TRUE(test::showProviderWindow(window_, QSize(600, 400), {getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &provider_, &page_));
     }
 
     // Opens a dialog; `done` turns true when the awaiting caller resumes.

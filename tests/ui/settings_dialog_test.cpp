@@ -5,6 +5,7 @@
 #include "calendar_menu_cell.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
+#include "dialog_test_util.h"
 #include "dayvane_app.h"
 #include "fresh_store.h"
 #include "modal_dialog.h"
@@ -70,15 +71,7 @@ public:
 class SettingsDialogTest : public ::testing::Test {
 public:
     void SetUp() override {
-        window_.resize(800, 600);
-        provider_ = new ColorSchemeProvider(data(ColorMode::pink), &window_);
-        page_ = new QWidget;
-        provider_->layout()->addWidget(page_);
-        auto* layout = new QVBoxLayout(&window_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(provider_);
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        ASSERT_TRUE(test::showProviderWindow(window_, QSize(800, 600), data(ColorMode::pink), &provider_, &page_));
     }
 
     ColorSchemeProvider::Data data(ColorMode mode) {
@@ -99,18 +92,10 @@ public:
         return dialog;
     }
 
-    template <typename T = QWidget>
-    static T* child(QWidget* dialog, const char* name) {
-        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
     static int selectedTheme(SettingsDialog* dialog) {
         int selected = -1;
         for (int i = 0; i < 3; ++i) {
-            QWidget* row = child(dialog, QStringLiteral("themeOption%1").arg(i).toLatin1().constData());
+            QWidget* row = test::child<QWidget>(dialog, QStringLiteral("themeOption%1").arg(i).toLatin1().constData());
             for (QLabel* l : row->findChildren<QLabel*>())
                 if (l->property("selected").toBool()) selected = selected == -1 ? i : 99;
         }
@@ -135,9 +120,9 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsDialog* dialog = open(c.fontSize);
-        EXPECT_EQ(child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>%1</b>").arg(c.number));
-        EXPECT_EQ(child<QLabel>(dialog, "sliderValueLabel")->text(), QString::fromLatin1(c.number));
-        EXPECT_EQ(child<QSlider>(dialog, "fontSizeSlider")->value(), c.position);
+        EXPECT_EQ(test::child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>%1</b>").arg(c.number));
+        EXPECT_EQ(test::child<QLabel>(dialog, "sliderValueLabel")->text(), QString::fromLatin1(c.number));
+        EXPECT_EQ(test::child<QSlider>(dialog, "fontSizeSlider")->value(), c.position);
         EXPECT_EQ(selectedTheme(dialog), 0);
         QStringList texts;
         for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
@@ -155,14 +140,14 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettings) {
 
 TEST_F(SettingsDialogTest, EverySliderStepIsAppliedAtOnceInOrder) {
     SettingsDialog* dialog = open(18.0);
-    auto* slider = child<QSlider>(dialog, "fontSizeSlider");
+    auto* slider = test::child<QSlider>(dialog, "fontSizeSlider");
     slider->setFocus();
     for (int i = 0; i < 3; ++i) QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("fontSize 20"), QStringLiteral("fontSize 22"), QStringLiteral("fontSize 24")}));
-    EXPECT_EQ(child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>24</b>"));
-    EXPECT_EQ(child<QLabel>(dialog, "sliderValueLabel")->text(), QStringLiteral("24"));
+    EXPECT_EQ(test::child<QLabel>(dialog, "fontSizeLine")->text(), QStringLiteral("Font Size: <b>24</b>"));
+    EXPECT_EQ(test::child<QLabel>(dialog, "sliderValueLabel")->text(), QStringLiteral("24"));
 
-    click(child(dialog, "okButton"));
+    test::click(test::child<QWidget>(dialog, "okButton"));
     EXPECT_EQ(calls_.last(), QStringLiteral("fontSize 24"));
     EXPECT_EQ(calls_.size(), 4);  // the theme did not change: only the font size
     EXPECT_FALSE(isModalDialogOpen(dialog));
@@ -170,7 +155,7 @@ TEST_F(SettingsDialogTest, EverySliderStepIsAppliedAtOnceInOrder) {
 
 TEST_F(SettingsDialogTest, ThemeAppliesOnlyOnOkAndSurvivesRebuilds) {
     SettingsDialog* dialog = open(18.0);
-    click(child(dialog, "themeOption1"));
+    test::click(test::child<QWidget>(dialog, "themeOption1"));
     EXPECT_EQ(selectedTheme(dialog), 1);
     EXPECT_EQ(provider_->data().colorMode, ColorMode::pink);
     EXPECT_TRUE(calls_.isEmpty());
@@ -179,19 +164,19 @@ TEST_F(SettingsDialogTest, ThemeAppliesOnlyOnOkAndSurvivesRebuilds) {
     EXPECT_EQ(before.pixel(dialog->width() / 2, 4), 0xFFF7D6F7u);
 
     // A font-size step rebuilds the shell; the pending choice stays.
-    QTest::keyClick(child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Left);
+    QTest::keyClick(test::child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Left);
     EXPECT_EQ(selectedTheme(dialog), 1);
     EXPECT_EQ(ColorSchemeProvider::of(dialog).colorMode, ColorMode::pink);
 
-    click(child(dialog, "okButton"));
+    test::click(test::child<QWidget>(dialog, "okButton"));
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("fontSize 16"), QStringLiteral("fontSize 16"), QStringLiteral("colorMode 1")}));
     EXPECT_EQ(provider_->data().colorMode, ColorMode::dark);
 }
 
 TEST_F(SettingsDialogTest, DismissKeepsTheThemeAndTheFontSize) {
     SettingsDialog* dialog = open(18.0);
-    click(child(dialog, "themeOption2"));
-    QTest::keyClick(child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Right);
+    test::click(test::child<QWidget>(dialog, "themeOption2"));
+    QTest::keyClick(test::child<QSlider>(dialog, "fontSizeSlider"), Qt::Key_Right);
     QWidget* barrier = window_.childAt(5, 5);  // the shade around the dialog
     ASSERT_NE(barrier, nullptr);
     QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(&window_, QPoint(5, 5)));
@@ -210,7 +195,7 @@ TEST_F(SettingsDialogTest, DrawsInTheSchemeInForce) {
     const QImage image = dialog->grab().toImage();
     EXPECT_EQ(image.pixel(dialog->width() / 2, 4), 0xFF1A1A2Eu);  // dark dialogBackground
     EXPECT_EQ(selectedTheme(dialog), 1);
-    auto* link = child(dialog, "websiteLink")->findChild<QLabel*>();
+    auto* link = test::child<QWidget>(dialog, "websiteLink")->findChild<QLabel*>();
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->styleSheet(), QStringLiteral("color: rgba(33, 150, 243, 255);"));
@@ -241,7 +226,7 @@ TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
         setUncaughtErrorHandler([&](const QString&) { ++reported; });
 
         SettingsDialog* dialog = open(18.0);
-        click(child(dialog, "websiteLink"));
+        test::click(test::child<QWidget>(dialog, "websiteLink"));
         QTest::qWait(20);
         EXPECT_EQ(launcher.calls, c.calls);
         EXPECT_EQ(reported, c.reported);
@@ -256,7 +241,7 @@ TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
 TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
     UrlLauncher* previous = UrlLauncher::install(nullptr);
     SettingsDialog* dialog = open(18.0);
-    click(child(dialog, "websiteLink"));
+    test::click(test::child<QWidget>(dialog, "websiteLink"));
     QTest::qWait(20);
     EXPECT_TRUE(isModalDialogOpen(dialog));
     closeModalDialog(dialog);

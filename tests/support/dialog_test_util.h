@@ -1,0 +1,40 @@
+// Helpers for widget tests of dialogs: a window laid out like the shell (the app's
+// ColorSchemeProvider over a page), and lookups and clicks by object name.
+#pragma once
+
+#include "color_scheme_provider.h"
+
+#include <QLayout>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace test {
+
+// Fills `window` with a provider publishing `data` over an empty page, shows it, and waits until
+// it is exposed. Returns false when it was not exposed in time.
+inline bool showProviderWindow(QWidget& window, QSize size, ColorSchemeProvider::Data data,
+                               ColorSchemeProvider** provider, QWidget** page) {
+    window.resize(size);
+    *provider = new ColorSchemeProvider(std::move(data), &window);
+    *page = new QWidget;
+    (*provider)->layout()->addWidget(*page);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(*provider);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// The child named `name`; a test failure when there is none.
+template <typename T = QWidget>
+T* child(QWidget* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+}  // namespace test
