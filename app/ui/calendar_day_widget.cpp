@@ -3,6 +3,7 @@
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
+#include "pending_tap.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,13 +11,10 @@
 #include <QPainterPath>
 #include <QStyleHints>
 
-CalendarDayWidget::CalendarDayWidget(QWidget* parent) : QWidget(parent) {
+CalendarDayWidget::CalendarDayWidget(QWidget* parent, PendingTap* pendingTap)
+    : QWidget(parent), pendingTap_(pendingTap ? pendingTap : new PendingTap(this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    singleTapTimer_.setSingleShot(true);
-    connect(&singleTapTimer_, &QTimer::timeout, this, [this] {
-        invokeCallback(onTap_);
-    });
 }
 
 void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap,
@@ -71,13 +69,14 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
 
 void CalendarDayWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressedTap_ = onTap_;
     event->accept();
 }
 
 void CalendarDayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     // The second press of a double tap: the pending single tap will not be reported.
-    singleTapTimer_.stop();
+    pendingTap_->cancel(this);
     secondPress_ = true;
     event->accept();
 }
@@ -90,6 +89,7 @@ void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
         invokeCallback(onDoubleTap_);
         return;
     }
-    if (!rect().contains(event->position().toPoint())) return;
-    singleTapTimer_.start(doubleTapTimeout());
+    if (!rect().contains(event->position().toPoint()) || !pressedTap_) return;
+    pendingTap_->arm(this, [tap = std::move(pressedTap_)] { invokeCallback(tap); }, doubleTapTimeout());
+    pressedTap_ = nullptr;
 }

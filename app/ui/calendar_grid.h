@@ -17,6 +17,7 @@
 
 class CalendarDayWidget;
 class CalendarMenuCell;
+class PendingTap;
 
 class CalendarGrid : public QWidget {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     const QList<CalendarDayWidget*>& dayCells() const { return days_; }
     CalendarMenuCell* menuCell() const { return menu_; }
     const QList<QWidget*>& weekdayCells() const { return weekdays_; }
+    // The single tap of a day cell that waits for a possible second tap (one for all cells).
+    PendingTap* pendingTap() const { return pendingTap_; }
 
     QSize sizeHint() const override;
 
@@ -51,6 +54,7 @@ private:
     void placeCells();
 
     Inputs inputs_;
+    PendingTap* pendingTap_;
     QList<QWidget*> weekdays_;
     QList<CalendarDayWidget*> days_;
     CalendarMenuCell* menu_;

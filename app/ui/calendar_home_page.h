@@ -7,7 +7,8 @@
 // 6 weeks) and the list; only the latest marks query's result is used, and the grid is drawn
 // before it completes (with the previous marks until then).
 //
-// Thread: the UI thread. Store failures of the marks query leave the grid without new marks.
+// Thread: the UI thread. A failed marks query is reported through reportUncaughtError and leaves
+// the grid without marks.
 #pragma once
 
 #include "appointment.h"
