@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -248,6 +249,37 @@ TEST_F(CatchUpTest, FailureMidPassLeavesTheFileAsBeforeAndTheNextStartDoesThePas
     // The next start, as if the process had been restarted on the same file.
     store().setRescheduleFaultForTesting({});
     const Outcome rerun = run([] { test::awaitTask(AlarmHelper::instance().scheduleUpcomingAlarms()); });
+    EXPECT_EQ(rerun.rows, uninterrupted.rows);
+    EXPECT_EQ(rerun.lines, uninterrupted.lines);
+}
+
+TEST_F(CatchUpTest, ProcessKilledMidPassLosesNothingAndStoresNothingTwice) {
+    {
+        test::StdoutCapture quiet;
+        storeHolidayMix();
+    }
+    const QByteArray before = snapshot();
+    Outcome uninterrupted;
+    {
+        CopiedStore copy(before);
+        uninterrupted = run([] { test::awaitTask(AlarmHelper::instance().processPastRepeats()); });
+    }
+    const std::string rowsBefore = rowsText(test::allAppointmentRows());
+
+    // Another process runs the pass on this file and dies while storing its third move.
+    QProcess child;
+    child.setProgram(QStringLiteral(CATCH_UP_KILL_CHILD));
+    child.setArguments({fresh_.workingDirectory(), kNow.toIso(), QStringLiteral("3")});
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QFile::exists(fresh_.databasePath() + "-journal"));  // it died inside the transaction
+
+    // The next reader rolls the dead process's transaction back: the file is as before the pass,
+    // and the pass done again gives what an uninterrupted one gives.
+    EXPECT_EQ(rowsText(test::allAppointmentRows()), rowsBefore);
+    const Outcome rerun = run([] { test::awaitTask(AlarmHelper::instance().processPastRepeats()); });
     EXPECT_EQ(rerun.rows, uninterrupted.rows);
     EXPECT_EQ(rerun.lines, uninterrupted.lines);
 }
