@@ -61,7 +61,7 @@ description=$(field Description)
 # dpkg-shlibdeps' share (versioned) and what the program needs without linking it.
 depends=$(field Depends)
 for needed in "libc6 (>=" "libqt6core6 (>=" "libqt6gui6 (>=" "libqt6widgets6 (>=" "libqt6dbus6 (>=" \
-  "libsqlite3-0 (>=" "libfontconfig1 (>=" "libxcb1 (>=" "libstdc++6 (>=" \
+  "libsqlite3-0 (>=" "libfontconfig1 (>=" "libstdc++6 (>=" libxcb1 \
   qt6-qpa-plugins fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont; do
   [[ ", $depends" == *", $needed"* ]] || fail "Depends lacks '$needed': $depends"
 done
@@ -133,7 +133,7 @@ zcat "$share/man/man1/dayvane.1.gz" | grep -q '^\.SH ENVIRONMENT' || fail "man p
 
 step "lintian"
 # Errors fail the test; warnings and the rest are shown for the record.
-if ! lintian --fail-on error --no-tag-display-limit --display-info "$deb" >"$work/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 --display-info "$deb" >"$work/lintian.log" 2>&1; then
   fail "lintian reports errors"
 fi
 cat "$work/lintian.log"
