@@ -22,7 +22,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 die() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== $* (at ${SECONDS}s)"; }
 
 # wait_for <seconds> <what> <command...>: runs the command every 0.1 s until it succeeds.
 wait_for() {
@@ -179,7 +179,7 @@ window_shown() {
   [[ -n $window ]]
 }
 wait_for 60 "visible window" window_shown || { show_program_output; die "no window"; }
-colours=$(import -window "$window" png:- | identify -format '%k' -)
+colours=$(import -window "$window" png:- | identify -format '%k' -) || colours=0
 ((colours > 50)) || fail "the window shows $colours colours: nothing drawn"
 
 database="$work/cwd/.dayvane/storage/databases/dayvane.db"
@@ -202,12 +202,15 @@ done
 if grep -qF "$build" "/proc/$program/maps"; then fail "the program loaded files of the build folder"; fi
 
 # SIGTERM closes the window like its close button: the program saves the placement and ends.
+program_ended() {
+  local state=Z
+  [[ -r /proc/$program/stat ]] && read -r _ _ state _ <"/proc/$program/stat"
+  [[ $state == Z ]]
+}
 kill -TERM "$program"
-(sleep 20 && kill -KILL "$program") 2>/dev/null &
-watchdog=$!
+wait_for 20 "end of dayvane after SIGTERM" program_ended || kill -KILL "$program"
 status=0
 wait "$program" || status=$?
-kill "$watchdog" 2>/dev/null || true
 ((status == 0)) || fail "dayvane ended with $status after SIGTERM"
 [[ -s $XDG_CONFIG_HOME/dayvane/window-placement ]] || fail "no window placement in the sandboxed XDG_CONFIG_HOME"
 
