@@ -36,8 +36,7 @@ wait_for() {
 }
 
 step "Build the package"
-# The package is made from this build's install rules; nothing is compiled again when the build
-# is up to date.
+# CPack (Ninja build) compiles nothing: it installs what this build made into its staging folder.
 if ! (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1); then
   cat "$work/cpack.log"
   die "cpack failed"
