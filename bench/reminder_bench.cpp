@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         login.prepareForSleep(false);
         if (!QTest::qWaitFor([&] { return service.timings[*a.id].sent.has_value(); }, 10000)) break;
         wakeToSent.push_back(milliseconds(*service.timings[*a.id].sent - wake));
-        QTest::qWaitFor([&] { return service.timings[*a.id].answered.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return service.timings[*a.id].answered.has_value(); }, 10000);
     }
 
     // Idle: armed timers an hour ahead, nothing due.
