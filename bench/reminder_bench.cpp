@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     WallClockWatcher wallClock;
     QObject::connect(&wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
     const bool watchingClock = wallClock.start(qEnvironmentVariableIsEmpty("TZ"));
-    QTest::qWait(300);  // the listener's subscription reaches the bus
+    if (!login.waitForListener(10000)) std::fprintf(stderr, "the resume listener never looked for the login manager\n");
     constexpr int kWakes = 10;
     std::vector<double> wakeToSent;
     for (int i = 0; i < kWakes; ++i) {

@@ -102,6 +102,7 @@ TEST_F(ProgramTimeEvents, ReminderDueDuringASleepIsShownRightAfterTheWake) {
     startProgram(login.busAddress());
     ASSERT_TRUE(waitForLine(kTag + QStringLiteral(": Windows timer scheduled for %1").arg(id), 20000)) << output_.toStdString();
     ASSERT_TRUE(waitForLine(QStringLiteral("Found and scheduled 1 alarms"), 5000));
+    ASSERT_TRUE(login.waitForListener(10000)) << "the program never looked for the login manager";
     EXPECT_FALSE(output_.contains(QStringLiteral("Resume detection is off")));
 
     // The machine sleeps; when it wakes, its wall clock stands ten seconds before the reminder.

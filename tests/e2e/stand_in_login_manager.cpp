@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QTest>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -35,10 +36,11 @@ StandInLoginManager::StandInLoginManager() = default;
 
 StandInLoginManager::~StandInLoginManager() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
-    if (bus_.state() != QProcess::NotRunning) {
-        bus_.terminate();
-        if (!bus_.waitForFinished(5000)) bus_.kill();
-        bus_.waitForFinished(2000);
+    for (QProcess* process : {&monitor_, &bus_}) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) process->kill();
+        process->waitForFinished(2000);
     }
 }
 
@@ -50,10 +52,12 @@ QString StandInLoginManager::start(bool ownName) {
         return QStringLiteral("cannot write the bus configuration");
     config.close();
     const pid_t parent = getpid();
-    bus_.setChildProcessModifier([parent] {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(1);
-    });
+    for (QProcess* process : {&bus_, &monitor_}) {
+        process->setChildProcessModifier([parent] {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+        });
+    }
     bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configPath,
                                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!bus_.waitForStarted(10000)) return QStringLiteral("dbus-daemon did not start");
@@ -62,12 +66,26 @@ QString StandInLoginManager::start(bool ownName) {
     address_ = QString::fromLocal8Bit(line.left(line.indexOf('\n'))).trimmed();
     if (address_.isEmpty()) return QStringLiteral("dbus-daemon did not report its address");
 
+    monitor_.start(QStringLiteral("dbus-monitor"),
+                   {QStringLiteral("--address"), address_,
+                    QStringLiteral("type='method_call',interface='org.freedesktop.DBus',member='NameHasOwner'")});
+    if (!monitor_.waitForStarted(10000)) return QStringLiteral("dbus-monitor did not start");
+
     connectionName_ = QStringLiteral("stand-in-login1-") + QString::number(quintptr(this));
     QDBusConnection bus = QDBusConnection::connectToBus(address_, connectionName_);
     if (!bus.isConnected()) return QStringLiteral("cannot connect to the stand-in system bus");
     if (ownName && !bus.registerService(QStringLiteral("org.freedesktop.login1")))
         return QStringLiteral("cannot own org.freedesktop.login1");
     return {};
+}
+
+bool StandInLoginManager::waitForListener(int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            monitored_ += monitor_.readAllStandardOutput();
+            return monitored_.contains("string \"org.freedesktop.login1\"");
+        },
+        timeoutMs);
 }
 
 bool StandInLoginManager::prepareForSleep(bool sleeping) {

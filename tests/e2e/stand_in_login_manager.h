@@ -28,9 +28,16 @@ public:
     // PrepareForSleep(true) before a suspend, PrepareForSleep(false) after the wake.
     bool prepareForSleep(bool sleeping);
 
+    // Waits until a client has asked whether the login manager is there (NameHasOwner), which a
+    // listener does right after subscribing to its signals: from then on it hears them. Seen
+    // through a dbus-monitor started with the bus.
+    bool waitForListener(int timeoutMs);
+
 private:
     QTemporaryDir root_;
     QProcess bus_;
+    QProcess monitor_;
+    QByteArray monitored_;
     QString address_;
     QString connectionName_;
 };
