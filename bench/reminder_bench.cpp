@@ -202,7 +202,10 @@ int main(int argc, char** argv) {
         a.wann = TimeOfDay{10, 0};
         runDetached(AlarmHelper::instance().setAlarm(a));
     }
-    QTest::qWait(200);  // let start-up work settle before measuring
+    // Closed now, dunst's open notifications would each send a signal when they time out during
+    // the measurement.
+    session.dunstHistory();
+    QTest::qWait(500);  // let start-up work settle before measuring
     const double cpuBefore = processCpuMs();
     const long switchesBefore = contextSwitches();
     const auto idleStart = Steady::now();

@@ -63,8 +63,9 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
     const LocalDateTime passStart = Clock::now();
     co_await AlarmHelper::instance().scheduleUpcomingAlarms();
-    watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()));
     binding->set_root_view(binding->engine, makeRootView());
+    // After the hand-over, so that connecting to the system bus does not hold up the first frame.
+    watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()));
     co_return;
 }
 
