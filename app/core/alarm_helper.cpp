@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -128,19 +129,31 @@ QCoro::Task<void> AlarmHelper::processPastRepeats() {
     const LocalDateTime now = Clock::now();
     QList<Appointment> window = co_await DatabaseHelper::instance().getUpcomingAppointments(
         now.addSeconds(-kCatchUpLookBackSeconds), kCatchUpLimit, kCatchUpWeeks);
-    for (Appointment& appointment : window) {
-        if (appointment.appointmentTime() >= now) continue;
-        if (appointment.repeats <= 0) {
-            log(QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
-            if (appointment.done == 0) {
-                appointment.done = 1;
-                co_await DatabaseHelper::instance().updateAppointment(appointment);
+    // Every mark and move of the pass goes to the disk in one transaction; the lines come out as
+    // if each were stored on its own. An error while working out the pass (a next date out of
+    // range) stores what came before it, as one store call at a time would, and then ends the pass.
+    WriteBatch batch;
+    std::exception_ptr failure;
+    try {
+        for (Appointment& appointment : window) {
+            if (appointment.appointmentTime() >= now) continue;
+            if (appointment.repeats <= 0) {
+                batch.addLine(kTag + QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
+                if (appointment.done == 0) {
+                    appointment.done = 1;
+                    batch.updateAppointment(appointment);
+                }
+            } else {
+                batch.addLine(kTag + QStringLiteral(": Auto-rescheduling past repeating appointment ") +
+                              idText(appointment.id));
+                batch.tryReschedule(appointment);
             }
-        } else {
-            log(QStringLiteral(": Auto-rescheduling past repeating appointment ") + idText(appointment.id));
-            co_await DatabaseHelper::instance().tryReschedule(appointment);
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    co_await DatabaseHelper::instance().apply(std::move(batch));
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {

@@ -37,7 +37,10 @@ public:
     QCoro::Task<void> scheduleUpcomingAlarms();
 
     // Catch-up over the 28 days from midnight 30 days ago: a past one-off appointment is marked
-    // done, a past repeating one is moved on by one occurrence (DatabaseHelper::tryReschedule).
+    // done, a past repeating one is moved on by one occurrence (as DatabaseHelper::tryReschedule).
+    // All marks and moves of one pass are stored in one transaction (DatabaseHelper::apply),
+    // committed once: a pass that fails, or a process killed during it, leaves the file as it
+    // was, and the next start does the pass again. The lines are those of the calls one by one.
     QCoro::Task<void> processPastRepeats();
 
     // Arms (or re-arms) the reminder of one stored appointment. Fire time = appointment time minus
