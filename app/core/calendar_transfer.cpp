@@ -102,21 +102,31 @@ CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QByteArray& 
     return result;
 }
 
+// The worker jobs are made outside the coroutines: GCC 12 destroys a lambda temporary in a
+// co_await expression twice.
+QFuture<CalendarTransfer::ExportResult> startExport(AppDatabase& db, QString zone, LocalDateTime stamp) {
+    return db.withConnection([zone = std::move(zone), stamp](SQLite::Database& connection) {
+        return exportOn(connection, zone, stamp);
+    });
+}
+
+QFuture<CalendarTransfer::ImportResult> startImport(AppDatabase& db, QByteArray calendar, LocalDateTime now) {
+    return db.withConnection([calendar = std::move(calendar), now](SQLite::Database& connection) {
+        return importOn(connection, calendar, now);
+    });
+}
+
 }  // namespace
 
 QCoro::Task<CalendarTransfer::ExportResult> CalendarTransfer::exportCalendar(std::shared_ptr<AppDatabase> db) {
-    const LocalDateTime stamp = Clock::now();
-    const QString zone = ICalendarFile::systemZoneId();
-    co_return co_await db->withConnection(
-        [zone, stamp](SQLite::Database& connection) { return exportOn(connection, zone, stamp); });
+    QFuture<ExportResult> job = startExport(*db, ICalendarFile::systemZoneId(), Clock::now());
+    co_return co_await job;
 }
 
 QCoro::Task<CalendarTransfer::ImportResult> CalendarTransfer::importCalendar(std::shared_ptr<AppDatabase> db,
                                                                              QByteArray calendar) {
-    const LocalDateTime now = Clock::now();
-    co_return co_await db->withConnection([calendar = std::move(calendar), now](SQLite::Database& connection) {
-        return importOn(connection, calendar, now);
-    });
+    QFuture<ImportResult> job = startImport(*db, std::move(calendar), Clock::now());
+    co_return co_await job;
 }
 
 QString CalendarTransfer::importSummary(const ImportResult& result) {
