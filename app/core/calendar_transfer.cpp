@@ -4,7 +4,9 @@
 #include "icalendar_file.h"
 #include "sql_statements.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <qcoro/qcorofuture.h>
 
@@ -148,4 +150,19 @@ QString CalendarTransfer::exportSummary(const ExportResult& result) {
                     .arg(result.unreadableIds.size())
                     .arg(result.unreadableIds.size() == 1 ? QString() : QStringLiteral("s"));
     return text;
+}
+
+QByteArray CalendarTransfer::readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    QByteArray data = file.read(ICalendarFile::kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    return data;
+}
+
+void CalendarTransfer::writeFile(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
 }

@@ -52,6 +52,13 @@ public:
     // "Exported 12 appointments" (", 1 unreadable row left out" when some were).
     static QString exportSummary(const ExportResult& result);
 
+    // A calendar file's bytes, at most one more than ICalendarFile::kMaxFileBytes (so that a
+    // larger file is rejected without reading it all). Throws std::runtime_error naming the file.
+    static QByteArray readFile(const QString& path);
+    // Replaces `path` with `data` atomically (the old file stays whole until the new one is
+    // complete). Throws std::runtime_error naming the file.
+    static void writeFile(const QString& path, const QByteArray& data);
+
     static constexpr const char* kUidTable = "icalendarUids";
     static constexpr const char* kFileTable = "icalendarFile";
 };

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <qcoro/qcorofuture.h>
 
 #include <SQLiteCpp/Database.h>
@@ -57,26 +56,16 @@ Command parse(const QStringList& arguments) {
 }
 
 QByteArray readInput(const QString& name) {
-    QFile file;
-    const bool opened = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(name), file.open(QIODevice::ReadOnly));
-    if (!opened) throw std::runtime_error(name.toStdString() + ": " + file.errorString().toStdString());
-    // One byte more than a calendar may have, so that a larger one is rejected without reading it all.
-    QByteArray data = file.read(ICalendarFile::kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(name.toStdString() + ": " + file.errorString().toStdString());
-    return data;
+    if (name != QLatin1String("-")) return CalendarTransfer::readFile(name);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) throw std::runtime_error("cannot read standard input");
+    return in.read(ICalendarFile::kMaxFileBytes + 1);
 }
 
 void writeOutput(const QString& name, const QByteArray& data, std::FILE* output) {
-    if (name == QLatin1String("-")) {
-        if (std::fwrite(data.constData(), 1, size_t(data.size()), output) != size_t(data.size()) || std::fflush(output) != 0)
-            throw std::runtime_error("cannot write to standard output");
-        return;
-    }
-    QSaveFile file(name);  // the old file stays whole until the new one is complete
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(name.toStdString() + ": " + file.errorString().toStdString());
+    if (name != QLatin1String("-")) return CalendarTransfer::writeFile(name, data);
+    if (std::fwrite(data.constData(), 1, size_t(data.size()), output) != size_t(data.size()) || std::fflush(output) != 0)
+        throw std::runtime_error("cannot write to standard output");
 }
 
 QFuture<void> setBusyTimeout(AppDatabase& db) {
