@@ -17,8 +17,8 @@
 // ended). Rules that match a repeat code import as repeating; any other rule (COUNT or UNTIL,
 // other intervals, BYHOUR and the like, RDATE, EXDATE, several RRULEs, changed instances) imports
 // as that one occurrence and counts as simplified. All-day events are at 0:0 of their day; times
-// with a zone (TZID or UTC) are converted to the process's local time; floating times are taken
-// as local time. A VALARM with a relative trigger before the start sets `early` (whole minutes)
+// with a zone (TZID or UTC) are converted to the process's local time; floating times, and times
+// whose TZID neither the file nor libical knows, are taken as local time. A VALARM with a relative trigger before the start sets `early` (whole minutes)
 // and hasNotification; any other trigger sets hasNotification only. Instances that override one
 // occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself.
 //
