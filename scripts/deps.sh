@@ -17,6 +17,8 @@ packages=(
   systemd  # busctl: `dunstctl history` reads the notification history through it
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
+  dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
+  lintian desktop-file-utils appstream  # the package test's validators
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
