@@ -100,9 +100,12 @@ void checkUtf8(const QByteArray& data) {
     fail(1, QStringLiteral("the text is not UTF-8"));
 }
 
-bool startsWithKeyword(const QByteArray& line, const char* keyword) {
-    const qsizetype n = qstrlen(keyword);
-    return line.size() >= n && qstrnicmp(line.constData(), keyword, n) == 0;
+// Whether the line's name (what comes before the first ':' or ';', blanks trimmed, as libical
+// reads it) is `keyword`, so that the nesting followed here is the one libical builds.
+bool hasName(const QByteArray& line, const char* keyword) {
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ':' && line[end] != ';') ++end;
+    return line.left(end).trimmed().compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 QString componentName(const QByteArray& line) {
@@ -132,8 +135,8 @@ ParsedFile parseFile(const QByteArray& data) {
     };
     std::vector<Open> open;
     for (const ContentLine& line : lines) {
-        const bool begins = startsWithKeyword(line.text, "BEGIN:");
-        const bool ends = startsWithKeyword(line.text, "END:");
+        const bool begins = hasName(line.text, "BEGIN");
+        const bool ends = hasName(line.text, "END");
         if (begins) {
             open.push_back({componentName(line.text), line.line});
             parsed.beginLines.push_back(line.line);

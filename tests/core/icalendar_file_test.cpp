@@ -236,6 +236,8 @@ TEST(ICalendarImport, MalformedFilesAreRejectedWithTheLine) {
         {"event outside a calendar", event("DTSTART:20270105T093000\r\n"), "line 1: VEVENT outside VCALENDAR"},
         {"property without value", calendar(event("DTSTART:20270105T093000\r\nSUMMARY=x\r\n", "eq")), "line 4: VEVENT (UID eq)"},
         {"real file with a broken line", readData("timezone_rdate.ics"), "VEVENT (UID 123)"},
+        {"names with blanks nest as libical reads them",
+         calendar("BEGIN :VEVENT\r\nUID:blank\r\nSUMMARY:x\r\nend ;x=y:VEVENT\r\n"), "line 4: VEVENT (UID blank) has no DTSTART"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
