@@ -17,6 +17,7 @@ packages=(
   systemd  # busctl: `dunstctl history` reads the notification history through it
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
+  libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
   dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
   lintian desktop-file-utils appstream  # the package test's validators
 )

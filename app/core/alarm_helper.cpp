@@ -40,9 +40,18 @@ void log(const QString& fragment) {
 
 QString idText(const std::optional<qint64>& id) { return id ? QString::number(*id) : QStringLiteral("null"); }
 
-LocalDateTime fireTimeOf(const Appointment& a) {
-    const LocalDateTime at = a.appointmentTime();
-    return a.early > 0 ? at.addMicroseconds(-a.early * kMicrosecondsPerMinute) : at;
+LocalDateTime fireTimeAt(const LocalDateTime& appointmentTime, qint64 early) {
+    return early > 0 ? appointmentTime.addMicroseconds(-early * kMicrosecondsPerMinute) : appointmentTime;
+}
+
+LocalDateTime fireTimeOf(const Appointment& a) { return fireTimeAt(a.appointmentTime(), a.early); }
+
+// Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
+// rounded up, so that a reminder never fires before its time.
+qint64 timerMilliseconds(qint64 delayUs) {
+    return delayUs < kMicrosecondsPerMillisecond
+               ? 0
+               : (delayUs + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
 }
 
 NotificationService& service() {
@@ -67,6 +76,9 @@ struct AlarmHelper::TimerEntry {
     LocalDateTime fireTime;
     qint64 delayMs = 0;
     qint64 remainingMs = 0;  // still to wait after the running leg
+    // The appointment's calendar day as read when armed: after a change of time zone the fire
+    // time is rebuilt from it, not from the instant `datum` holds.
+    int year = 0, month = 0, day = 0;
     std::unique_ptr<QTimer, DeleteLater> timer;
 };
 
@@ -160,14 +172,14 @@ QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
     const QString title = alarmTitle(appointment.wann);
 
     const qint64 delay = Clock::now().microsecondsTo(fireTime);
-    // Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
-    // rounded up, so that a reminder never fires before its time.
-    const qint64 delayMs =
-        delay < kMicrosecondsPerMillisecond ? 0 : (delay + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
+    const qint64 delayMs = timerMilliseconds(delay);
 
     TimerMap& timers = _windowsTimers();
     timers.erase(id);  // stops the old timer, if any
     auto entry = std::make_shared<TimerEntry>();
+    entry->year = appointment.datum.year();
+    entry->month = appointment.datum.month();
+    entry->day = appointment.datum.day();
     entry->appointment = std::move(appointment);
     entry->title = title;
     entry->fireTime = fireTime;
@@ -196,9 +208,29 @@ void AlarmHelper::_startTimer(const std::shared_ptr<TimerEntry>& entry) {
         }
         runDetached(_notify(fired));
     });
-    const qint64 leg = std::min(entry->remainingMs, kLongestLegMs);
-    entry->remainingMs -= leg;
-    timer->start(int(leg));
+    _startLegs(*entry);
+}
+
+void AlarmHelper::_startLegs(TimerEntry& entry) {
+    const qint64 leg = std::min(entry.remainingMs, kLongestLegMs);
+    entry.remainingMs -= leg;
+    entry.timer->start(int(leg));
+}
+
+void AlarmHelper::rearmFromFireTimes() {
+    const LocalDateTime now = Clock::now();
+    for (const auto& [id, entry] : _windowsTimers()) {
+        const bool waiting = entry->timer && (entry->timer->isActive() || entry->remainingMs > 0);
+        if (!waiting) continue;
+        const TimeOfDay wann = entry->appointment.wann;
+        entry->fireTime = fireTimeAt(
+            LocalDateTime::local(entry->year, entry->month, entry->day, wann.hour, wann.minute, 0),
+            entry->appointment.early);
+        entry->delayMs = timerMilliseconds(now.microsecondsTo(entry->fireTime));
+        entry->remainingMs = entry->delayMs;
+        entry->timer->stop();
+        _startLegs(*entry);
+    }
 }
 
 QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
