@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
+  libical-dev libical3  # calendar files (.ics): libical-dev to build, libical3 at run time
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxcb1-dev libfontconfig-dev  # fontconfig: the host loads the font configuration early
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
