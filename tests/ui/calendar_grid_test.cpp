@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -172,11 +173,11 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(30);
     }
-    QList<qsizetype> seen;
+    std::vector<qsizetype> seen;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { seen << taps_->size(); }
-    void keyPressEvent(QKeyEvent*) override { seen << taps_->size(); }
+    void mousePressEvent(QMouseEvent*) override { seen.push_back(taps_->size()); }
+    void keyPressEvent(QKeyEvent*) override { seen.push_back(taps_->size()); }
 
 private:
     const QList<LocalDateTime>* taps_;
@@ -197,7 +198,7 @@ TEST_F(CalendarGridTest, APendingTapIsReportedWithItsDayBeforeAnyOtherPressInThe
         const char* name;
         std::function<void()> press;
         QList<LocalDateTime> reportedAtOnce;
-        QList<qsizetype> recorderSaw;
+        std::vector<qsizetype> recorderSaw;
     };
     const Case cases[] = {
         {"a press beside the grid", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, centre(recorder)); },

@@ -27,6 +27,14 @@ protected:
 
     void insert(const Appointment& a) { test::awaitTask(DatabaseHelper::instance().insertAppointment(a)); }
 
+    void TearDown() override {
+        // Dialogs close and the page goes while the store is still here; their callers resume now.
+        for (QWidget* w : frame_.window.findChildren<QWidget*>())
+            if (isModalDialogOpen(w)) closeModalDialog(w);
+        delete page_;
+        QTest::qWait(1);
+    }
+
     // Shows the page and waits for its first marks and list results.
     void showPage() {
         page_ = new CalendarHomePage(18.0, [this](double size) { sizes_ << size; });

@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
+        QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
         installPreferencesStore(PreferencesLocator());
         setUncaughtErrorHandler({});
     }

@@ -323,6 +323,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
+        QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
         installPreferencesStore(PreferencesLocator());
     }
 
