@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -295,7 +296,7 @@ TEST_F(DayvaneAppTest, TheAppIsLightWhateverTheDesktopPalette) {
     QToolTip::setPalette(darkDesktop);
 
     start();
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const QPalette light = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette(), light);
     EXPECT_EQ(QToolTip::palette(), light);

@@ -75,6 +75,7 @@ public:
     void SetUp() override {
         ASSERT_TRUE(test::showProviderWindow(window_, QSize(800, 600), data(ColorMode::pink), &provider_, &page_));
     }
+    void TearDown() override { test::closeOpenDialogs(window_, pending_); }
 
     ColorSchemeProvider::Data data(ColorMode mode) {
         return {getColorScheme(mode), mode, [this](ColorMode m) {
