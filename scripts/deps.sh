@@ -16,6 +16,8 @@ packages=(
   systemd  # busctl: `dunstctl history` reads the notification history through it
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
+  openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
+  clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
