@@ -18,6 +18,8 @@ packages=(
   tzdata xdg-utils
   openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
+  dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
+  lintian desktop-file-utils appstream  # the package test's validators
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)

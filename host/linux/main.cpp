@@ -28,7 +28,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationDomain(QString::fromUtf8(kCompanyName));
-    QApplication::setDesktopFileName(QStringLiteral("dayvane"));
+    // The window's class (WM_CLASS "dayvane", from the application name) is the desktop entry's
+    // StartupWMClass; the desktop file name is the Wayland app id. Docks use either to group
+    // the window with its launcher.
+    QApplication::setDesktopFileName(QString::fromUtf8(kAppId));
 
     // The session bus (desktop theme, notifications) connects on another thread while the window
     // and the engine are set up; whoever needs it first then finds it ready or waits less. The
