@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
+  libical-dev libical3  # calendar files (.ics): libical-dev to build, libical3 at run time
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxcb1-dev libfontconfig-dev  # fontconfig: the host loads the font configuration early
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
@@ -18,6 +19,7 @@ packages=(
   tzdata xdg-utils
   openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
+  libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
   dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
   lintian desktop-file-utils appstream  # the package test's validators
 )

@@ -6,6 +6,7 @@
 #include "settings_dialog_state.h"
 #include "uncaught_errors.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +32,16 @@ QFont sized(int pixelSize) {
     QFont f(QStringLiteral("Roboto"));
     f.setPixelSize(pixelSize);
     return f;
+}
+
+QString chooseWithFileDialog(QWidget* parent, bool forExport) {
+    QFileDialog dialog(parent, forExport ? QStringLiteral("Export calendar file") : QStringLiteral("Import calendar file"),
+                       QString(), QStringLiteral("Calendar files (*.ics)"));
+    dialog.setAcceptMode(forExport ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forExport ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("ics"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 }  // namespace
@@ -88,6 +99,37 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
         layout->addWidget(row);
     }
 
+    // Calendar files: a chosen file is handed to the state, which reports back in the message line.
+    chooseCalendarFile_ = &chooseWithFileDialog;
+    auto calendarFileRow = [this, layout](const QString& name, const QString& text, bool forExport, QLabel** label) {
+        auto* row = new PressableRow(
+            [this, forExport] {
+                const QString path = chooseCalendarFile_ ? chooseCalendarFile_(window(), forExport) : QString();
+                if (path.isEmpty()) return;
+                runDetached(forExport ? state_->exportCalendarFile(path) : state_->importCalendarFile(path));
+            },
+            this);
+        row->setObjectName(name);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 4, 4, 4);
+        *label = new QLabel(text, row);
+        (*label)->setFont(sized(kOptionSize));
+        rowLayout->addWidget(*label, 1);
+        layout->addWidget(row);
+        return row;
+    };
+    layout->addSpacing(4);
+    importRow_ = calendarFileRow(QStringLiteral("importCalendarFile"), QStringLiteral("Import calendar file…"), false,
+                                 &importLabel_);
+    exportRow_ = calendarFileRow(QStringLiteral("exportCalendarFile"), QStringLiteral("Export calendar file…"), true,
+                                 &exportLabel_);
+    calendarFileMessage_ = new QLabel(this);
+    calendarFileMessage_->setObjectName(QStringLiteral("calendarFileMessage"));
+    calendarFileMessage_->setFont(sized(kOptionSize));
+    calendarFileMessage_->setWordWrap(true);
+    calendarFileMessage_->hide();
+    layout->addWidget(calendarFileMessage_);
+
     version_ = new QLabel(QStringLiteral("Version: ") + _SettingsDialogState::kVersion, this);
     version_->setFont(sized(kLineSize));
     layout->addSpacing(8);
@@ -123,6 +165,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
+    state_->setOnAppointmentsChanged(std::move(callback));
+}
 
 QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
 
@@ -181,6 +227,11 @@ void SettingsDialog::refresh() {
         themeRadios_[i]->setProperty("selected", selected);
         themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
+    importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    exportLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    calendarFileMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    calendarFileMessage_->setText(s.calendarFileMessage());
+    calendarFileMessage_->setVisible(!s.calendarFileMessage().isEmpty());
     version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: bold; background: transparent; }"

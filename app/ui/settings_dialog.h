@@ -29,6 +29,13 @@ public:
     // The font size the dialog was opened with.
     double fontSize() const { return fontSize_; }
     _SettingsDialogState& state() const { return *state_; }
+
+    // Called after an import added appointments (the home page refreshes through it).
+    void setOnAppointmentsChanged(std::function<void()> callback);
+    // Asks the user for a calendar file: the toolkit's file dialog filtered to *.ics unless
+    // replaced (tests). Returns the path, or an empty string when the user cancels.
+    using CalendarFileChooser = std::function<QString(QWidget* parent, bool forExport)>;
+    void setCalendarFileChooser(CalendarFileChooser chooser) { chooseCalendarFile_ = std::move(chooser); }
     QSize sizeHint() const override;
 
 public slots:
@@ -51,6 +58,12 @@ private:
     std::array<QWidget*, 3> themeRows_{};
     std::array<QLabel*, 3> themeRadios_{};
     std::array<QLabel*, 3> themeLabels_{};
+    QWidget* importRow_;
+    QWidget* exportRow_;
+    QLabel* importLabel_;
+    QLabel* exportLabel_;
+    QLabel* calendarFileMessage_;
+    CalendarFileChooser chooseCalendarFile_;
     QLabel* version_;
     QLabel* link_;
     QPushButton* okButton_;

@@ -75,6 +75,9 @@ expect_entry() {
 }
 expect_entry "lrwxrwxrwx root/root ./usr/bin/dayvane -> ../lib/dayvane/dayvane"
 expect_entry "-rwxr-xr-x root/root ./usr/lib/dayvane/dayvane"
+expect_entry "lrwxrwxrwx root/root ./usr/bin/dayvane-ics -> ../lib/dayvane/dayvane-ics"
+expect_entry "-rwxr-xr-x root/root ./usr/lib/dayvane/dayvane-ics"
+expect_entry "-rw-r--r-- root/root ./usr/share/man/man1/dayvane-ics.1.gz"
 for library in libdayvane_engine.so libdayvane_notifier_plugin.so libdayvane_permission_plugin.so \
   libdayvane_url_launcher_plugin.so data/app.so; do
   expect_entry "-rw-r--r-- root/root ./usr/lib/dayvane/$library"
