@@ -92,8 +92,11 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
                 failed = true;
             }
             EXPECT_EQ(failed, c.fails);
+            // The steps up to the root; the resume watch after it reports what the machine offers.
             for (const QString& line : capture.lines())
-                if (line.startsWith(QStringLiteral("engine: ")) || line.startsWith(tag)) record << line;
+                if ((line.startsWith(QStringLiteral("engine: ")) || line.startsWith(tag)) &&
+                    !line.startsWith(tag + QStringLiteral("Resume detection")))
+                    record << line;
         }
         EXPECT_EQ(record, c.record) << record.join('\n').toStdString();
         EXPECT_EQ(engine().root != nullptr, !c.fails);
