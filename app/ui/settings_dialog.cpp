@@ -237,10 +237,11 @@ void SettingsDialog::refresh() {
     }
     const QString active = rgba(scheme.primaryText);
     const QString inactive = rgba(withAlpha(scheme.primaryText, 77));
+    // The groove itself is the inactive part; the sub-page paints the active part over it. No
+    // add-page: painted over the groove, a translucent colour would show twice as dark.
     slider_->setStyleSheet(QStringLiteral("QSlider { min-height: 28px; }"
                                           "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                           "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %1; }"
-                                          "QSlider::add-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                           "QSlider::handle:horizontal { background: %1; width: 20px; height: 20px;"
                                           " margin: -8px 0; border-radius: 10px; }")
                                .arg(active, inactive));

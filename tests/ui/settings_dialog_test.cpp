@@ -276,6 +276,31 @@ TEST_F(SettingsDialogTest, TheSliderShowsItsValueOverTheHandleOnlyWhileHeld) {
     closeModalDialog(dialog);
 }
 
+TEST_F(SettingsDialogTest, TheSlidersInactivePartIsPrimaryTextAtAlpha77) {
+    SettingsDialog* dialog = open(18.0);
+    auto* slider = test::child<QSlider>(dialog, "fontSizeSlider");
+    const QImage image = dialog->grab().toImage();
+    const QRect onDialog(slider->mapTo(dialog, QPoint(0, 0)), slider->size());
+    const int y = onDialog.center().y();
+    const auto pink = getColorScheme(ColorMode::pink);
+    const AppColorScheme& scheme = *pink;
+    auto blend = [](QRgb over, QRgb under, int alpha) {
+        auto c = [&](int o, int u) { return (o * alpha + u * (255 - alpha) + 127) / 255; };
+        return qRgb(c(qRed(over), qRed(under)), c(qGreen(over), qGreen(under)), c(qBlue(over), qBlue(under)));
+    };
+    auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    const QRgb inactive = blend(scheme.primaryText, scheme.dialogBackground, 77);
+    const QRgb active = qRgb(qRed(scheme.primaryText), qGreen(scheme.primaryText), qBlue(scheme.primaryText));
+    // Handle at position 4 of 0..9: the left end is active, the right end inactive, painted once.
+    const QRgb left = image.pixel(onDialog.left() + 8, y);
+    const QRgb right = image.pixel(onDialog.right() - 8, y);
+    EXPECT_TRUE(near(left, active)) << std::hex << left;
+    EXPECT_TRUE(near(right, inactive)) << std::hex << right << " expected " << inactive;
+    closeModalDialog(dialog);
+}
+
 TEST_F(SettingsDialogTest, OnlyTheLinksTextOpensTheWebsiteAndOkIsNotBold) {
     FakeLauncher launcher;
     UrlLauncher* previous = UrlLauncher::install(&launcher);
