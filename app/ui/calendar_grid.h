@@ -4,7 +4,11 @@
 // is the menu cell; the other 41 are day cells built from _buildCalendar. The grid reads the
 // clock (Clock::now) once per build for today's cell. Holds no state of its own: the home page
 // hands it new inputs on every rebuild and again when its marks query completes.
-// Thread: the UI thread.
+//
+// Keyboard: only the selected day's cell is in the Tab chain, and the grid's focus goes to it
+// (focus proxy); when the selection moves while a cell has the focus, the focus moves along, and
+// with it the screen reader's focus. To assistive technology the grid is a table of six weeks by
+// seven weekdays (see accessibility.h). Thread: the UI thread.
 #pragma once
 
 #include "calendar_day.h"
@@ -49,6 +53,8 @@ protected:
 private:
     int weekdayRowHeight() const;
     void placeCells();
+    // Puts the selected cell (or the first of the month) in the Tab chain and the others out.
+    void moveKeyboardFocus();
 
     Inputs inputs_;
     QList<QWidget*> weekdays_;

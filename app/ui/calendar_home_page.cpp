@@ -1,15 +1,19 @@
 #include "calendar_home_page.h"
 
 #include "appointment_list.h"
+#include "calendar_day_widget.h"
 #include "calendar_grid.h"
 #include "calendar_header.h"
 #include "clock.h"
 #include "database_helper.h"
 #include "edit_event_dialog.h"
+#include "focus_ring.h"
 #include "modal_dialog.h"
 #include "settings_dialog.h"
 #include "uncaught_errors.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +62,14 @@ void _CalendarHomePageState::selectDay(LocalDateTime day) {
 void _CalendarHomePageState::selectAndAdd(LocalDateTime day) {
     setState([this, day] { _selectedDay = day; });
     runDetached(_showEditDialog(day, std::nullopt));
+}
+
+void _CalendarHomePageState::moveSelection(int days) {
+    setState([this, days] {
+        _selectedDay = LocalDateTime::local(_selectedDay.year(), _selectedDay.month(), _selectedDay.day() + days);
+        if (_selectedDay.year() != _displayedMonth.year() || _selectedDay.month() != _displayedMonth.month())
+            _displayedMonth = LocalDateTime::local(_selectedDay.year(), _selectedDay.month(), 1);
+    });
 }
 
 void _CalendarHomePageState::add() { runDetached(_showEditDialog(_selectedDay, std::nullopt)); }
@@ -132,6 +144,31 @@ CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> 
     layout->addWidget(list_, 1);
     state_ = new _CalendarHomePageState(this);
     state_->build();
+    setFocusProxy(grid_);
+    FocusRing::install();
+}
+
+void CalendarHomePage::keyPressEvent(QKeyEvent* event) {
+    const bool inGrid = qobject_cast<CalendarDayWidget*>(QApplication::focusWidget()) &&
+                        grid_->isAncestorOf(QApplication::focusWidget());
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (!inGrid) return QWidget::keyPressEvent(event);
+            const int key = event->key();
+            state_->moveSelection(key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -7 : 7);
+            break;
+        }
+        case Qt::Key_PageUp: state_->_previousMonth(); break;
+        case Qt::Key_PageDown: state_->_nextMonth(); break;
+        case Qt::Key_Home: state_->_resetToCurrentMonth(); break;
+        default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
 }
 
 CalendarHomePage::~CalendarHomePage() = default;

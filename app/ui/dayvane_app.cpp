@@ -139,6 +139,7 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     pages_ = new QStackedWidget(provider_);
     provider_->layout()->addWidget(pages_);
     homePage_ = new CalendarHomePage(state_->_fontSize, state_->fontSizeSetter(), pages_);
+    setFocusProxy(homePage_);  // the window's focus starts on the grid's selected day
     pages_->addWidget(homePage_);
 }
 
