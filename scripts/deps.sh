@@ -16,6 +16,7 @@ packages=(
   systemd  # busctl: `dunstctl history` reads the notification history through it
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
+  at-spi2-core python3-pyatspi  # the screen-reader test: AT-SPI bus and a pyatspi client
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
