@@ -6,6 +6,7 @@
 #include "color_scheme_provider.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>

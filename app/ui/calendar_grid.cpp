@@ -116,7 +116,7 @@ void CalendarGrid::moveKeyboardFocus() {
     setAccessibleName(monthTitle(inputs_.month));
     setFocusProxy(target);
     for (CalendarDayWidget* cell : days_) cell->setFocusPolicy(cell == target ? Qt::TabFocus : Qt::NoFocus);
-    if (hadFocus && focused != target) target->setFocus(Qt::OtherFocusReason);
+    if (hadFocus && target && focused != target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void CalendarGrid::paintEvent(QPaintEvent*) {

@@ -115,6 +115,9 @@ CalendarHeader::CalendarHeader(QWidget* parent)
     layout->addWidget(title_, 5);
     layout->addWidget(next_, 1);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    previous_->setObjectName(QStringLiteral("previousMonth"));
+    title_->setObjectName(QStringLiteral("monthTitle"));
+    next_->setObjectName(QStringLiteral("nextMonth"));
     previous_->onPressed = [this] { invokeCallback(inputs_.onPrevious); };
     next_->onPressed = [this] { invokeCallback(inputs_.onNext); };
     title_->onTap = [this] { invokeCallback(inputs_.onTitleTap); };

@@ -14,6 +14,7 @@ CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), ripple_(t
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Settings / About"));
     setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("menuCell"));
     setFocusPolicy(Qt::TabFocus);
     accessibility::install();
     accessibility::setRole(this, QAccessible::Button);

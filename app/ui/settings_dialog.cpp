@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -158,6 +159,8 @@ void SettingsDialog::showEvent(QShowEvent* event) {
         shown_ = true;
         state_->takeColorModeOnce();
         refresh();
+        // The keyboard starts on the slider, whatever the modal layer focused first.
+        QTimer::singleShot(0, slider_, [slider = slider_] { slider->setFocus(Qt::OtherFocusReason); });
     }
 }
 

@@ -17,9 +17,30 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT = 15.0
 WINDOW = sys.argv[1]
+
+# The focus as a screen reader follows it: the last object that reported "focused" on.
+last_focus = {"acc": None}
+
+
+def on_focus(event):
+    if event.detail1 == 1:
+        last_focus["acc"] = event.source
+
+
+def pump(seconds):
+    """Lets pyatspi deliver the events that have arrived, for about `seconds`."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
 
 
 def fail(message):
@@ -85,6 +106,9 @@ def walk(acc, depth=0):
 
 
 def focused_object():
+    if last_focus["acc"] is not None:
+        return last_focus["acc"]
+    # Before the first focus event: the one object of the program in the focused state.
     app = application()
     if app is None:
         return None
@@ -106,7 +130,7 @@ def wait_for(what, predicate):
             result = None
         if result:
             return result
-        time.sleep(0.1)
+        pump(0.1)
     fail("timed out waiting for " + what)
 
 
@@ -145,8 +169,11 @@ def tab_to(name, backwards=False, limit=20):
         acc = focused_object()
         if acc is not None and acc.name == name:
             return acc
+        before = acc
         key("shift+Tab" if backwards else "Tab")
-        time.sleep(0.15)
+        deadline = time.monotonic() + 3.0
+        while focused_object() == before and time.monotonic() < deadline:
+            pump(0.05)
     fail("Tab never reached %r" % name)
 
 
@@ -155,7 +182,9 @@ def main():
     tomorrow = today + datetime.timedelta(days=1)
 
     wait_for("Dayvane on the accessibility bus", application)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     subprocess.run(["xdotool", "windowfocus", "--sync", WINDOW], check=True)
+    pump(1.0)  # the program learns that someone listens
 
     step("at start the focus is on today's cell of the month table")
     cell = wait_focus("today's cell", named(day_name(today), "table cell"))

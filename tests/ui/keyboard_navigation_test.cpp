@@ -87,6 +87,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArrayLiteral("{\"dayvane.colorMode\":") + QByteArray::number(int(mode)) + "}");
         }
+        installPreferencesStore([this]() -> std::optional<QString> { return path_; });  // read afresh
         app_ = std::make_unique<DayvaneApp>();
         app_->resize(420, 720);
         app_->show();
@@ -101,7 +102,10 @@ protected:
             [&] { return !page().state().isMarksQueryPending() && !page().list()->isQueryPending(); }, 5000));
     }
     QWidget* focus() const { return QApplication::focusWidget(); }
-    QString focusName() const { return focus() ? focus()->objectName() : QStringLiteral("<none>"); }
+    QString focusName() const {
+        if (!focus()) return QStringLiteral("<none>");
+        return qobject_cast<CalendarDayWidget*>(focus()) ? QStringLiteral("day") : focus()->objectName();
+    }
     // A key press and release where the focus is, as a keyboard gives them.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         ASSERT_NE(focus(), nullptr);
@@ -164,8 +168,7 @@ TEST_F(KeyboardTest, ArrowsAndPageKeysMoveTheSelectionAcrossMonths) {
         SCOPED_TRACE(c.name);
         // Reach the starting day with the arrows too.
         page().state()._resetToCurrentMonth();
-        const int offset = static_cast<int>((c.from.toMSecsSinceEpoch() - LocalDateTime::local(2026, 12, 15).toMSecsSinceEpoch()) /
-                                            (24 * 3600 * 1000));
+        const int offset = static_cast<int>(QDate(2026, 12, 15).daysTo(QDate(c.from.year(), c.from.month(), c.from.day())));
         for (int i = 0; i < std::abs(offset); ++i) press(offset < 0 ? Qt::Key_Left : Qt::Key_Right);
         ASSERT_EQ(page().state()._selectedDay, c.from);
         press(c.key);
@@ -184,10 +187,12 @@ TEST_F(KeyboardTest, TabGoesRoundTheHomePageAndTheEditor) {
     QStringList order;
     for (int i = 0; i < 6; ++i) {
         press(Qt::Key_Tab);
-        order << (qobject_cast<CalendarDayWidget*>(focus()) ? QStringLiteral("day") : focus()->metaObject()->className());
+        order << focusName();
     }
-    EXPECT_EQ(order, (QStringList{"CalendarMenuCell", "ListView", "HeaderButton", "HeaderTitle", "HeaderButton", "day"}))
-        << order.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(order, (QStringList{"menuCell", "appointmentList", "previousMonth", "monthTitle", "nextMonth", "day"}));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("nextMonth"));
+    press(Qt::Key_Tab);
 
     press(Qt::Key_Return);
     EditEventDialog* editor = openDialog<EditEventDialog>();
