@@ -34,7 +34,7 @@ void notifyState(QWidget* widget, void (*mark)(QAccessible::State&)) {
 class RoleWidget : public QAccessibleWidget {
 public:
     RoleWidget(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {
-        if (isPressable()) addControllingSignal(QStringLiteral("clicked()"));
+        if (qobject_cast<QAbstractButton*>(widget)) addControllingSignal(QStringLiteral("clicked()"));
     }
 
     QAccessible::State state() const override {

@@ -9,7 +9,8 @@
 //   description, the states set below, and a press action (a button's click, or the Space key
 //   that the app's own pressable widgets answer);
 // - a QSlider with a value scale (setValueScale): its value as the user reads it, not its step.
-// Widgets without either keep Qt's own interface.
+// Widgets without either keep Qt's own interface. Qt keeps the interface it made first, so the role
+// and the value scale are set before anything else reads the widget (before its name is set).
 //
 // Thread: the UI thread.
 #pragma once

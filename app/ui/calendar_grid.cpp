@@ -103,6 +103,12 @@ void CalendarGrid::setInputs(Inputs inputs) {
     update();
 }
 
+CalendarDayWidget* CalendarGrid::keyboardCell() const {
+    for (CalendarDayWidget* cell : days_)
+        if (cell->focusPolicy() != Qt::NoFocus) return cell;
+    return nullptr;
+}
+
 void CalendarGrid::moveKeyboardFocus() {
     CalendarDayWidget* target = nullptr;
     for (CalendarDayWidget* cell : days_)
@@ -114,7 +120,6 @@ void CalendarGrid::moveKeyboardFocus() {
     QWidget* focused = QApplication::focusWidget();
     const bool hadFocus = focused && isAncestorOf(focused) && focused != menu_;
     setAccessibleName(monthTitle(inputs_.month));
-    setFocusProxy(target);
     for (CalendarDayWidget* cell : days_) cell->setFocusPolicy(cell == target ? Qt::TabFocus : Qt::NoFocus);
     if (hadFocus && target && focused != target) target->setFocus(Qt::OtherFocusReason);
 }

@@ -144,8 +144,12 @@ CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> 
     layout->addWidget(list_, 1);
     state_ = new _CalendarHomePageState(this);
     state_->build();
-    setFocusProxy(grid_);
     FocusRing::install();
+}
+
+void CalendarHomePage::focusInEvent(QFocusEvent* event) {
+    // The page itself takes no focus: it hands it on to the selected day.
+    if (QWidget* cell = grid_->keyboardCell()) cell->setFocus(event->reason());
 }
 
 void CalendarHomePage::keyPressEvent(QKeyEvent* event) {

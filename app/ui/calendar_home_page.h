@@ -9,8 +9,9 @@
 //
 // Keyboard (keys the focused part does not use itself): in the grid, the arrows move the selection
 // by a day or a week, and a move onto another month's day shows that month; anywhere, Page Up and
-// Page Down are "<<" and ">>", Home is the title's tap. At start the focus is on the selected day
-// (focus proxy through the grid). Tab order: header, grid, menu cell, list.
+// Page Down are "<<" and ">>", Home is the title's tap. Focus given to the page goes on to the
+// selected day (so at start, when the host focuses its content). Tab order: header, grid, menu
+// cell, list.
 //
 // Thread: the UI thread. Store failures of the marks query leave the grid without new marks.
 #pragma once
@@ -99,6 +100,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class _CalendarHomePageState;

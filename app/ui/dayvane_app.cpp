@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QLocale>
 #include <QPointer>
+#include <QFocusEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -139,11 +140,14 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     pages_ = new QStackedWidget(provider_);
     provider_->layout()->addWidget(pages_);
     homePage_ = new CalendarHomePage(state_->_fontSize, state_->fontSizeSetter(), pages_);
-    setFocusProxy(homePage_);  // the window's focus starts on the grid's selected day
     pages_->addWidget(homePage_);
 }
 
 DayvaneApp::~DayvaneApp() = default;
+
+void DayvaneApp::focusInEvent(QFocusEvent* event) {
+    if (homePage_) homePage_->setFocus(event->reason());
+}
 
 void DayvaneApp::warmUpFonts() {
     // The sizes and texts of the first frame at the default font size: day cells and weekday titles

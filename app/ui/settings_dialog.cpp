@@ -65,9 +65,9 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     slider_->setTracking(true);
     slider_->setMinimumWidth(240);
     slider_->setCursor(Qt::PointingHandCursor);
-    slider_->setAccessibleName(QStringLiteral("Font size"));
     accessibility::setValueScale(slider_, _SettingsDialogState::sliderValue(0),
                                  _SettingsDialogState::sliderValue(1) - _SettingsDialogState::sliderValue(0));
+    slider_->setAccessibleName(QStringLiteral("Font size"));
     sliderValueLabel_ = new QLabel(this);
     sliderValueLabel_->setObjectName(QStringLiteral("sliderValueLabel"));
     sliderValueLabel_->setFont(sized(kOptionSize));

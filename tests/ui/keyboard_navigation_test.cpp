@@ -25,10 +25,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) { *out << list.join(QStringLiteral(", ")).toStdString(); }
 
 namespace {
 
@@ -184,6 +188,15 @@ TEST_F(KeyboardTest, ArrowsAndPageKeysMoveTheSelectionAcrossMonths) {
 
 TEST_F(KeyboardTest, TabGoesRoundTheHomePageAndTheEditor) {
     start();
+    if (qEnvironmentVariableIsSet("DUMP_CHAIN")) {
+        QWidget* w = app_.get();
+        for (int i = 0; i < 200; ++i) {
+            w = w->nextInFocusChain();
+            if (w == app_.get()) break;
+            if (w->focusPolicy() != Qt::NoFocus || w->focusProxy())
+                qWarning() << w << w->objectName() << w->focusPolicy() << w->focusProxy();
+        }
+    }
     QStringList order;
     for (int i = 0; i < 6; ++i) {
         press(Qt::Key_Tab);
@@ -278,6 +291,7 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
 
 TEST_F(KeyboardTest, RepeatOptionsAreChosenWithKeys) {
     start();
+    press(Qt::Key_Right);  // tomorrow: a reminder for now would need a notification service
     press(Qt::Key_Return);
     ASSERT_NE(openDialog<EditEventDialog>(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("detailsField"); }, 2000));
@@ -308,7 +322,7 @@ TEST_F(KeyboardTest, SettingsThemeLinkAndOkWithKeysOnly) {
     press(Qt::Key_Return);
     SettingsDialog* settings = openDialog<SettingsDialog>();
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(focusName(), QStringLiteral("fontSizeSlider"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("fontSizeSlider"); }, 2000)) << focusName().toStdString();
     press(Qt::Key_Right);  // 18 -> 20, applied at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return page().fontSize() == 20.0; }, 2000));
     press(Qt::Key_Tab);
@@ -347,6 +361,8 @@ TEST_F(KeyboardTest, FocusRingOnlyAfterKeysInTheSchemeColours) {
         SCOPED_TRACE(c.name);
         start(c.mode);
         ASSERT_EQ(app_->provider()->data().colorMode, c.mode);
+        // A mouse user: a press on a weekday title, which does nothing else.
+        QTest::mouseClick(page().grid()->weekdayCells()[0], Qt::LeftButton);
         const AppColorScheme& scheme = *getColorScheme(c.mode);
         CalendarDayWidget* today = focusedDay();
         ASSERT_NE(today, nullptr);
