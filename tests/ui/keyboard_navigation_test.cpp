@@ -363,7 +363,8 @@ TEST_F(KeyboardTest, FocusRingOnlyAfterKeysInTheSchemeColours) {
         ASSERT_EQ(app_->provider()->data().colorMode, c.mode);
         // A mouse user: a press on a weekday title, which does nothing else.
         QTest::mouseClick(page().grid()->weekdayCells()[0], Qt::LeftButton);
-        const AppColorScheme& scheme = *getColorScheme(c.mode);
+        const auto schemeRecord = getColorScheme(c.mode);
+        const AppColorScheme& scheme = *schemeRecord;
         CalendarDayWidget* today = focusedDay();
         ASSERT_NE(today, nullptr);
         CalendarDayWidget* tomorrow = page().grid()->dayCells()[17];  // December 1 is a Tuesday
@@ -382,10 +383,12 @@ TEST_F(KeyboardTest, FocusRingOnlyAfterKeysInTheSchemeColours) {
         QWidget* focused = focus();
         ASSERT_EQ(FocusRing::install().target(), focused);
         const QImage withRing = test::grabbed(app_.get());
+        if (qEnvironmentVariableIsSet("DUMP_RING")) withRing.save(QStringLiteral("/tmp/ring-%1.png").arg(c.name));
         const QRect cell(focused->mapTo(app_.get(), QPoint(0, 0)), focused->size());
         // The outer line, primaryText, 2 px inside the cell's top edge.
         const QRect outerTop(cell.left() + 8, cell.top() + 2, cell.width() - 16, 1);
-        EXPECT_GT(test::countNear(withRing, outerTop, scheme.primaryText, 40), outerTop.width() / 2);
+        EXPECT_GT(test::countNear(withRing, outerTop, scheme.primaryText, 40), outerTop.width() / 2)
+            << cell.x() << "," << cell.y() << " " << cell.width() << "x" << cell.height();
 
         // A mouse press ends keyboard mode: the ring goes and the pixels are those of a mouse session.
         QTest::mouseClick(page().grid()->dayCells()[16], Qt::LeftButton);
