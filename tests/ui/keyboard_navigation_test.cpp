@@ -105,6 +105,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !page().state().isMarksQueryPending() && !page().list()->isQueryPending(); }, 5000));
     }
+    // Waits until the editor has closed and the page's rebuild after it has its results.
+    void waitForEditorClosed() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openDialog<EditEventDialog>(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().state().buildCount() > buildsBefore_; }, 5000));
+        settle();
+    }
+    void noteBuilds() { buildsBefore_ = page().state().buildCount(); }
     QWidget* focus() const { return QApplication::focusWidget(); }
     QString focusName() const {
         if (!focus()) return QStringLiteral("<none>");
@@ -139,6 +146,7 @@ protected:
     UrlLauncher* previousLauncher_ = nullptr;
     MouseCounter mouse_;
     std::unique_ptr<DayvaneApp> app_;
+    quint64 buildsBefore_ = 0;
 };
 
 TEST_F(KeyboardTest, FocusStartsOnTheSelectedDay) {
@@ -240,9 +248,9 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     QTest::keyClicks(focus(), QStringLiteral("Dentist at the corner"));
     // Tab to Save and press it with Enter.
     while (focusName() != QStringLiteral("saveButton")) press(Qt::Key_Tab);
+    noteBuilds();
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openDialog<EditEventDialog>(); }, 5000));
-    settle();
+    waitForEditorClosed();
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored()[0].text, QStringLiteral("Dentist at the corner"));
     EXPECT_EQ(stored()[0].datum, LocalDateTime::local(2026, 12, 16));
@@ -268,9 +276,9 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     while (focusName() != QStringLiteral("musicButton")) press(Qt::Key_Tab);
     press(Qt::Key_Space);
     while (focusName() != QStringLiteral("detailsField")) press(Qt::Key_Tab, Qt::ShiftModifier);
+    noteBuilds();
     press(Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openDialog<EditEventDialog>(); }, 5000));
-    settle();
+    waitForEditorClosed();
     ASSERT_EQ(stored().size(), 1);
     EXPECT_TRUE(stored()[0].music);
     EXPECT_FALSE(stored()[0].bell);
@@ -282,9 +290,9 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     press(Qt::Key_Return);
     ASSERT_NE(openDialog<EditEventDialog>(), nullptr);
     while (focusName() != QStringLiteral("deleteButton")) press(Qt::Key_Tab, Qt::ShiftModifier);
+    noteBuilds();
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openDialog<EditEventDialog>(); }, 5000));
-    settle();
+    waitForEditorClosed();
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(mouse_.count, 0);
 }
