@@ -7,6 +7,7 @@
 #include "focus_ring.h"
 #include "uncaught_errors.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -103,10 +104,22 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QListView::focusInEvent(event);
-        if (!currentIndex().isValid() || isHeader(currentIndex())) {
-            const QModelIndex first = moveCursor(MoveDown, Qt::NoModifier);
-            if (first.isValid() && !isHeader(first)) setCurrentIndex(first);
-        }
+        // From the event loop: the view's own focus is announced after this handler, and the
+        // row that has the focus must be announced after the view.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!hasFocus()) return;
+            if (!currentIndex().isValid() || isHeader(currentIndex())) {
+                QPersistentModelIndex first;
+                for (int row = 0; row < model()->rowCount() && !first.isValid(); ++row)
+                    if (!isHeader(model()->index(row, 0))) first = model()->index(row, 0);
+                if (first.isValid()) setCurrentIndex(first);
+            }
+            if (currentIndex().isValid() && QAccessible::isActive()) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(currentIndex().row());
+                QAccessible::updateAccessibility(&focus);
+            }
+        }, Qt::QueuedConnection);
     }
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();

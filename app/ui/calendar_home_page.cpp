@@ -147,9 +147,15 @@ CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> 
     FocusRing::install();
 }
 
+void CalendarHomePage::focusSelectedDay(Qt::FocusReason reason) {
+    if (QWidget* cell = grid_->keyboardCell()) cell->setFocus(reason);
+}
+
 void CalendarHomePage::focusInEvent(QFocusEvent* event) {
-    // The page itself takes no focus: it hands it on to the selected day.
-    if (QWidget* cell = grid_->keyboardCell()) cell->setFocus(event->reason());
+    // The page itself takes no focus: it hands it on to the selected day, from the event loop, so
+    // that listeners (the accessibility bridge) hear of the page's focus before the day's.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus()) focusSelectedDay(reason); }, Qt::QueuedConnection);
 }
 
 void CalendarHomePage::keyPressEvent(QKeyEvent* event) {

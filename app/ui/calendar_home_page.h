@@ -93,6 +93,9 @@ public:
     double fontSize() const { return fontSize_; }
     const std::function<void(double)>& onFontSizeChanged() const { return onFontSizeChanged_; }
 
+    // Gives the keyboard focus to the grid's selected day.
+    void focusSelectedDay(Qt::FocusReason reason);
+
     _CalendarHomePageState& state() { return *state_; }
     CalendarHeader* header() const { return header_; }
     CalendarGrid* grid() const { return grid_; }

@@ -146,7 +146,10 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 DayvaneApp::~DayvaneApp() = default;
 
 void DayvaneApp::focusInEvent(QFocusEvent* event) {
-    if (homePage_) homePage_->setFocus(event->reason());
+    // From the event loop, after the focus event of the root itself has gone out.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus() && homePage_) homePage_->focusSelectedDay(reason); },
+                              Qt::QueuedConnection);
 }
 
 void DayvaneApp::warmUpFonts() {

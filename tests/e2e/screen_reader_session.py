@@ -45,6 +45,11 @@ def pump(seconds):
 
 def fail(message):
     sys.stderr.write("FAILED: %s\n" % message)
+    try:
+        for app in pyatspi.Registry.getDesktop(0):
+            sys.stderr.write("application %r: %s\n" % (app.name, [describe(c) for c in app]))
+    except Exception as error:
+        sys.stderr.write("cannot list the applications: %s\n" % error)
     focused = focused_object()
     if focused is not None:
         sys.stderr.write("focus is on: %s\n" % describe(focused))
@@ -71,13 +76,9 @@ def type_text(text):
 
 
 def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is None:
-            continue
-        for frame in app:
-            if frame is not None and frame.name == "Dayvane":
-                return app
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "dayvane":
+            return app
     return None
 
 

@@ -98,6 +98,7 @@ protected:
         QApplication::setActiveWindow(app_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(app_.get()));
         app_->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedDay() != nullptr; }, 2000));
         settle();
     }
     CalendarHomePage& page() const { return *app_->homePage(); }
@@ -261,6 +262,7 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     press(Qt::Key_Tab);
     QListView* list = page().list()->view();
     ASSERT_EQ(focus(), list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().isValid(); }, 2000));
     EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("Add an appointment on December 16"));
     press(Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("10:30 AM, Dentist at the corner"));
