@@ -262,7 +262,8 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     press(Qt::Key_Tab);
     QListView* list = page().list()->view();
     ASSERT_EQ(focus(), list);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().isValid(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentIndex().data(Qt::AccessibleDescriptionRole).toString().isEmpty(); }, 2000))
+        << "the focus stayed on a heading";
     EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("Add an appointment on December 16"));
     press(Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("10:30 AM, Dentist at the corner"));
