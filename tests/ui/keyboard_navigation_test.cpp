@@ -123,6 +123,11 @@ protected:
         ASSERT_NE(focus(), nullptr);
         QTest::keyClick(focus(), key, modifiers);
     }
+    // Tabs (or Shift+Tabs) until `name` has the focus; gives up after a round's worth.
+    void tabTo(const QString& name, bool backwards = false) {
+        for (int i = 0; i < 20 && focusName() != name; ++i) press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(focusName(), name);
+    }
     template <typename Dialog>
     Dialog* openDialog() const {
         for (Dialog* d : app_->findChildren<Dialog*>())
@@ -248,7 +253,7 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("detailsField"); }, 2000));
     QTest::keyClicks(focus(), QStringLiteral("Dentist at the corner"));
     // Tab to Save and press it with Enter.
-    while (focusName() != QStringLiteral("saveButton")) press(Qt::Key_Tab);
+    tabTo(QStringLiteral("saveButton"));
     noteBuilds();
     press(Qt::Key_Return);
     waitForEditorClosed();
@@ -276,9 +281,9 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
 
     // Space on a focused toggle, Ctrl+Enter saves from the details.
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("detailsField"); }, 2000));
-    while (focusName() != QStringLiteral("musicButton")) press(Qt::Key_Tab);
+    tabTo(QStringLiteral("musicButton"));
     press(Qt::Key_Space);
-    while (focusName() != QStringLiteral("detailsField")) press(Qt::Key_Tab, Qt::ShiftModifier);
+    tabTo(QStringLiteral("detailsField"), true);
     noteBuilds();
     press(Qt::Key_Return, Qt::ControlModifier);
     waitForEditorClosed();
@@ -292,7 +297,7 @@ TEST_F(KeyboardTest, AddEditAndDeleteAnAppointmentWithKeysOnly) {
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     ASSERT_NE(openDialog<EditEventDialog>(), nullptr);
-    while (focusName() != QStringLiteral("deleteButton")) press(Qt::Key_Tab, Qt::ShiftModifier);
+    tabTo(QStringLiteral("deleteButton"), true);
     noteBuilds();
     press(Qt::Key_Return);
     waitForEditorClosed();
@@ -307,10 +312,10 @@ TEST_F(KeyboardTest, RepeatOptionsAreChosenWithKeys) {
     ASSERT_NE(openDialog<EditEventDialog>(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusName() == QStringLiteral("detailsField"); }, 2000));
     QTest::keyClicks(focus(), QStringLiteral("Standup"));
-    while (focusName() != QStringLiteral("repeatButton")) press(Qt::Key_Tab);
+    tabTo(QStringLiteral("repeatButton"));
     press(Qt::Key_Return);  // shows the options, which follow the details
     press(Qt::Key_Tab, Qt::ShiftModifier);
-    while (focusName() != QStringLiteral("detailsField")) press(Qt::Key_Tab, Qt::ShiftModifier);
+    tabTo(QStringLiteral("detailsField"), true);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     EXPECT_EQ(focusName(), QStringLiteral("repeatOption1"));
