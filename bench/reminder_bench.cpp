@@ -3,15 +3,24 @@
 //  1. Lateness: 20 reminders are armed 10 s to 15.7 s ahead (300 ms apart). For each, the time
 //     from its fire time to the moment the Notify call goes out (the service's show is entered,
 //     and the message is handed to the bus) and to the moment dunst has answered it.
-//  2. Idle: 20 reminders armed an hour ahead, nothing due; the process's CPU time and context
-//     switches over 10 s of an idle event loop. No polling means (close to) zero of both.
+//  2. Wake: a reminder armed an hour ahead, then PrepareForSleep(true) from a stand-in login
+//     manager on a private system bus, the wall clock (FakeClock) moved past the fire time, and
+//     PrepareForSleep(false): the time from sending the wake signal to the Notify call, 10 times.
+//  3. Idle: 20 reminders armed an hour ahead, nothing due, with resume detection (login manager
+//     signal), clock-set detection (timerfd) and the zone-file watch in place; the process's CPU
+//     time and context switches over 60 s of an idle event loop. No polling means (close to) zero
+//     of both.
 //
 // Usage: reminder_bench [--idle-seconds N]. Prints one line per figure.
 #include "alarm_helper.h"
 #include "clock.h"
 #include "desktop_session.h"
 #include "freedesktop_notification_service.h"
+#include "login1_resume_listener.h"
+#include "reminder_refresher.h"
+#include "stand_in_login_manager.h"
 #include "uncaught_errors.h"
+#include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +98,7 @@ long contextSwitches() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int idleSeconds = 10;
+    int idleSeconds = 60;
     const QStringList args = app.arguments();
     if (int i = args.indexOf(QStringLiteral("--idle-seconds")); i > 0 && i + 1 < args.size())
         idleSeconds = args[i + 1].toInt();
@@ -99,6 +108,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the private desktop: %s\n", qPrintable(error));
         return 1;
     }
+    test::StandInLoginManager login;
+    if (QString error = login.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "cannot start the stand-in login manager: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", login.busAddress().toUtf8());
     TimedService service(session.connection());
     const LocalDateTime appointmentTime = LocalDateTime::local(2026, 5, 4, 10, 0);
     FakeClock clock(appointmentTime);
@@ -149,6 +164,35 @@ int main(int argc, char** argv) {
         if (timing.answered) toAnswered.push_back(milliseconds(*timing.answered - timing.expected));
     }
 
+    // Wake: the wall clock moves an hour and a second while the timers stand still.
+    ReminderRefresher& refresher = ReminderRefresher::instance();
+    refresher.start(QDate(appointmentTime.year(), appointmentTime.month(), appointmentTime.day()));
+    Login1ResumeListener resume;
+    QObject::connect(&resume, &Login1ResumeListener::resumed, &refresher, &ReminderRefresher::resumed);
+    resume.start();
+    WallClockWatcher wallClock;
+    QObject::connect(&wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
+    const bool watchingClock = wallClock.start(qEnvironmentVariableIsEmpty("TZ"));
+    if (!login.waitForListener(10000)) std::fprintf(stderr, "the resume listener never looked for the login manager\n");
+    constexpr int kWakes = 10;
+    std::vector<double> wakeToSent;
+    for (int i = 0; i < kWakes; ++i) {
+        Appointment a;
+        a.id = 500 + i;
+        a.datum = appointmentTime.startOfDay();
+        a.wann = TimeOfDay{10, 0};
+        a.text = QStringLiteral("Wake %1").arg(i);
+        clock.set(appointmentTime.addSeconds(-3600));
+        runDetached(AlarmHelper::instance().setAlarm(a));
+        login.prepareForSleep(true);
+        clock.set(appointmentTime.addSeconds(1));
+        const Steady::time_point wake = Steady::now();
+        login.prepareForSleep(false);
+        if (!QTest::qWaitFor([&] { return service.timings[*a.id].sent.has_value(); }, 10000)) break;
+        wakeToSent.push_back(milliseconds(*service.timings[*a.id].sent - wake));
+        (void)QTest::qWaitFor([&] { return service.timings[*a.id].answered.has_value(); }, 10000);
+    }
+
     // Idle: armed timers an hour ahead, nothing due.
     clock.set(appointmentTime.addSeconds(-3600));
     for (int i = 0; i < kReminders; ++i) {
@@ -158,7 +202,10 @@ int main(int argc, char** argv) {
         a.wann = TimeOfDay{10, 0};
         runDetached(AlarmHelper::instance().setAlarm(a));
     }
-    QTest::qWait(200);  // let start-up work settle before measuring
+    // Closed now, dunst's open notifications would each send a signal when they time out during
+    // the measurement.
+    session.dunstHistory();
+    QTest::qWait(500);  // let start-up work settle before measuring
     const double cpuBefore = processCpuMs();
     const long switchesBefore = contextSwitches();
     const auto idleStart = Steady::now();
@@ -177,6 +224,13 @@ int main(int argc, char** argv) {
                 allAnswered ? "" : " (some never answered)");
     report("fire time -> Notify sent", toSent);
     report("fire time -> Notify answered by dunst", toAnswered);
+    if (wakeToSent.size() == size_t(kWakes)) {
+        report("wake signal -> Notify sent (due during sleep)", wakeToSent);
+    } else {
+        std::printf("wake signal -> Notify sent: only %zu of %d wakes answered\n", wakeToSent.size(), kWakes);
+    }
+    std::printf("idle with resume detection (login1 signal)%s in place:\n",
+                watchingClock ? ", clock-set detection (timerfd) and the zone-file watch" : " (timerfd refused)");
     std::printf("idle with %d armed reminders: %.0f ms wall, %.1f ms CPU (%.3f%%), %ld context switches\n", armed,
                 idleWall, cpu, 100.0 * cpu / idleWall, switches);
     return allAnswered ? 0 : 1;

@@ -1,14 +1,24 @@
-// Start-up benchmark: dayvane (with a 10,000-appointment database) against a bare Qt Widgets
-// window program, side by side on one private X server.
+// Start-up benchmark: dayvane against a bare Qt Widgets window program, side by side on one
+// private X server, for the databases a user meets:
+//   empty             no database file yet (the first start creates it);
+//   holiday N         N appointments over the year before and after today, ~40 % repeating, not
+//                     opened for a while (bench/make_holiday_database.py, made fresh for every
+//                     run), so the start-up pass catches up the past weeks before the first frame;
+//   holiday N again   the file that start left behind, started once more.
 //
 // For each run the program is started with a fresh HOME and XDG folders; the time from the start
 // of the process to the X server's MapNotify of its top-level window is taken (dayvane maps its
 // window only after its first frame has been rendered), then the program is ended and its peak
-// resident set size read from the kernel (wait4). Runs alternate between the two programs. Last,
-// dayvane runs idle for a while and its CPU ticks and context switches are counted.
+// resident set size read from the kernel (wait4). Every dayvane start is followed by a bare window
+// start, so both see the same load; each row prints the medians and their ratios. Last, dayvane
+// runs idle for a while and its CPU ticks and context switches are counted.
 //
-// Usage: startup_bench <dayvane> <bare_window> <make_bench_database> [runs=11] [idle seconds=60]
-// Needs Xvfb; run it under dbus-run-session so that dayvane finds a session bus.
+// The runs' folders lie below the working directory (a real disk, as a user's: a database on
+// tmpfs would hide the cost of syncing).
+//
+// Usage: startup_bench <dayvane> <bare_window> <make_holiday_database.py> [runs=11] [idle seconds=60]
+//        [sizes=10000,100000]
+// Needs Xvfb, dunst and python3; run it under dbus-run-session so that dayvane finds a session bus.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -22,6 +32,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -130,11 +141,28 @@ long contextSwitches(pid_t pid) {
     return total;
 }
 
+// One row of the table: a dayvane start and a bare window start per run.
+struct Row {
+    std::string name;
+    std::vector<double> dayvaneMs, bareMs, dayvaneRss, bareRss;
+};
+
+std::vector<int> parseSizes(const std::string& text) {
+    std::vector<int> sizes;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) sizes.push_back(std::atoi(item.c_str()));
+    return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <dayvane> <bare_window> <make_bench_database> [runs] [idle seconds]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <dayvane> <bare_window> <make_holiday_database.py> [runs] [idle seconds] [sizes]\n",
+                     argv[0]);
         return 2;
     }
     const std::string dayvane = argv[1];
@@ -142,10 +170,13 @@ int main(int argc, char** argv) {
     const std::string makeDatabase = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 11;
     const int idleSeconds = argc > 5 ? std::atoi(argv[5]) : 60;
+    const std::vector<int> sizes = parseSizes(argc > 6 ? argv[6] : "10000,100000");
 
-    char base[] = "/tmp/dayvane-startup-bench.XXXXXX";
+    char base[] = "dayvane-startup-bench.XXXXXX";
     if (!mkdtemp(base)) return 1;
-    const std::string root = base;
+    char* absolute = realpath(base, nullptr);
+    const std::string root = absolute;
+    std::free(absolute);
 
     // A private X server; Xvfb picks a free display and reports it.
     int fds[2];
@@ -163,7 +194,9 @@ int main(int argc, char** argv) {
     if (read(fds[0], number, sizeof number - 1) <= 0) return 1;
     const std::string display = ":" + std::string(number).substr(0, std::strcspn(number, "\n"));
     setenv("DISPLAY", display.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    const std::string runtime = root + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     // A notification server on the session bus, as on a desktop.
     const pid_t dunst = fork();
@@ -183,35 +216,55 @@ int main(int argc, char** argv) {
     xcb_flush(connection);
     Bench bench(connection, screenRoot);
 
-    // One database, copied into every dayvane run's working directory.
-    const std::string database = root + "/dayvane.db";
-    std::printf("%s", run("'" + makeDatabase + "' '" + database + "' 10000").c_str());
+    std::vector<Row> rows;
+    rows.push_back({"empty", {}, {}, {}, {}});
+    for (int size : sizes) {
+        rows.push_back({"holiday " + std::to_string(size), {}, {}, {}, {}});
+        rows.push_back({"holiday " + std::to_string(size) + " again", {}, {}, {}, {}});
+    }
 
-    std::vector<double> dayvaneMs, bareMs, dayvaneRss, bareRss;
-    for (int i = 0; i < runs; ++i) {
+    // Starts dayvane in `folder`, then the bare window in a folder of its own, into `row`.
+    int serial = 0;
+    auto measure = [&](Row& row, const std::string& folder) {
         for (int which = 0; which < 2; ++which) {
-            const std::string folder = root + "/run" + std::to_string(i) + (which ? "-bare" : "-dayvane");
-            run("mkdir -p '" + folder + "/.dayvane/storage/databases' && cp '" + database + "' '" + folder +
-                "/.dayvane/storage/databases/dayvane.db'");
+            const std::string where = which ? root + "/bare" + std::to_string(serial++) : folder;
+            run("mkdir -p '" + where + "'");
             double ms = 0;
-            const pid_t pid = bench.start(which ? bare : dayvane, folder, &ms);
+            const pid_t pid = bench.start(which ? bare : dayvane, where, &ms);
             usleep(300 * 1000);
             const long rss = Bench::stop(pid);
-            (which ? bareMs : dayvaneMs).push_back(ms);
-            (which ? bareRss : dayvaneRss).push_back(static_cast<double>(rss));
+            (which ? row.bareMs : row.dayvaneMs).push_back(ms);
+            (which ? row.bareRss : row.dayvaneRss).push_back(static_cast<double>(rss));
         }
+    };
+
+    for (int i = 0; i < runs; ++i) {
+        const std::string folder = root + "/run" + std::to_string(i);
+        measure(rows[0], folder + "-empty");
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const std::string holiday = folder + "-holiday" + std::to_string(sizes[s]);
+            run("'" + makeDatabase + "' '" + holiday + "/.dayvane/storage/databases/dayvane.db' " +
+                std::to_string(sizes[s]) + " " + std::to_string(i + 1) + " >/dev/null");
+            measure(rows[1 + 2 * s], holiday);
+            measure(rows[2 + 2 * s], holiday);
+        }
+        run("rm -rf '" + folder + "'-*");
     }
-    const double msRatio = median(dayvaneMs) / median(bareMs);
-    const double rssRatio = median(dayvaneRss) / median(bareRss);
-    std::printf("start -> first frame shown, median of %d runs: dayvane %.1f ms, bare window %.1f ms, ratio %.2f\n",
-                runs, median(dayvaneMs), median(bareMs), msRatio);
-    std::printf("peak RSS, median: dayvane %.0f KiB, bare window %.0f KiB, ratio %.2f\n", median(dayvaneRss),
-                median(bareRss), rssRatio);
+
+    std::printf("start -> first frame shown (median of %d alternating runs), peak RSS (median)\n", runs);
+    std::printf("| Database | dayvane | bare Qt window | ratio | dayvane peak RSS | bare peak RSS | ratio |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Row& row : rows) {
+        std::printf("| %s | %.1f ms | %.1f ms | %.2f | %.1f MiB | %.1f MiB | %.2f |\n", row.name.c_str(),
+                    median(row.dayvaneMs), median(row.bareMs), median(row.dayvaneMs) / median(row.bareMs),
+                    median(row.dayvaneRss) / 1024, median(row.bareRss) / 1024,
+                    median(row.dayvaneRss) / median(row.bareRss));
+    }
+    std::fflush(stdout);
 
     if (idleSeconds > 0) {
         const std::string folder = root + "/idle";
-        run("mkdir -p '" + folder + "/.dayvane/storage/databases' && cp '" + database + "' '" + folder +
-            "/.dayvane/storage/databases/dayvane.db'");
+        run("'" + makeDatabase + "' '" + folder + "/.dayvane/storage/databases/dayvane.db' 10000 1 >/dev/null");
         double ms = 0;
         const pid_t pid = bench.start(dayvane, folder, &ms);
         sleep(2);

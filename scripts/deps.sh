@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
+  libical-dev libical3  # calendar files (.ics): libical-dev to build, libical3 at run time
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxcb1-dev libfontconfig-dev  # fontconfig: the host loads the font configuration early
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
@@ -17,6 +18,11 @@ packages=(
   fonts-roboto fonts-noto-color-emoji fonts-material-design-icons-iconfont
   tzdata xdg-utils
   at-spi2-core python3-pyatspi  # the screen-reader test: AT-SPI bus and a pyatspi client
+  openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
+  clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
+  libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
+  dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
+  lintian desktop-file-utils appstream  # the package test's validators
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -40,9 +41,18 @@ void log(const QString& fragment) {
 
 QString idText(const std::optional<qint64>& id) { return id ? QString::number(*id) : QStringLiteral("null"); }
 
-LocalDateTime fireTimeOf(const Appointment& a) {
-    const LocalDateTime at = a.appointmentTime();
-    return a.early > 0 ? at.addMicroseconds(-a.early * kMicrosecondsPerMinute) : at;
+LocalDateTime fireTimeAt(const LocalDateTime& appointmentTime, qint64 early) {
+    return early > 0 ? appointmentTime.addMicroseconds(-early * kMicrosecondsPerMinute) : appointmentTime;
+}
+
+LocalDateTime fireTimeOf(const Appointment& a) { return fireTimeAt(a.appointmentTime(), a.early); }
+
+// Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
+// rounded up, so that a reminder never fires before its time.
+qint64 timerMilliseconds(qint64 delayUs) {
+    return delayUs < kMicrosecondsPerMillisecond
+               ? 0
+               : (delayUs + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
 }
 
 NotificationService& service() {
@@ -67,6 +77,9 @@ struct AlarmHelper::TimerEntry {
     LocalDateTime fireTime;
     qint64 delayMs = 0;
     qint64 remainingMs = 0;  // still to wait after the running leg
+    // The appointment's calendar day as read when armed: after a change of time zone the fire
+    // time is rebuilt from it, not from the instant `datum` holds.
+    int year = 0, month = 0, day = 0;
     std::unique_ptr<QTimer, DeleteLater> timer;
 };
 
@@ -116,19 +129,31 @@ QCoro::Task<void> AlarmHelper::processPastRepeats() {
     const LocalDateTime now = Clock::now();
     QList<Appointment> window = co_await DatabaseHelper::instance().getUpcomingAppointments(
         now.addSeconds(-kCatchUpLookBackSeconds), kCatchUpLimit, kCatchUpWeeks);
-    for (Appointment& appointment : window) {
-        if (appointment.appointmentTime() >= now) continue;
-        if (appointment.repeats <= 0) {
-            log(QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
-            if (appointment.done == 0) {
-                appointment.done = 1;
-                co_await DatabaseHelper::instance().updateAppointment(appointment);
+    // Every mark and move of the pass goes to the disk in one transaction; the lines come out as
+    // if each were stored on its own. An error while working out the pass (a next date out of
+    // range) stores what came before it, as one store call at a time would, and then ends the pass.
+    WriteBatch batch;
+    std::exception_ptr failure;
+    try {
+        for (Appointment& appointment : window) {
+            if (appointment.appointmentTime() >= now) continue;
+            if (appointment.repeats <= 0) {
+                batch.addLine(kTag + QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
+                if (appointment.done == 0) {
+                    appointment.done = 1;
+                    batch.updateAppointment(appointment);
+                }
+            } else {
+                batch.addLine(kTag + QStringLiteral(": Auto-rescheduling past repeating appointment ") +
+                              idText(appointment.id));
+                batch.tryReschedule(appointment);
             }
-        } else {
-            log(QStringLiteral(": Auto-rescheduling past repeating appointment ") + idText(appointment.id));
-            co_await DatabaseHelper::instance().tryReschedule(appointment);
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    co_await DatabaseHelper::instance().apply(std::move(batch));
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
@@ -160,14 +185,14 @@ QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
     const QString title = alarmTitle(appointment.wann);
 
     const qint64 delay = Clock::now().microsecondsTo(fireTime);
-    // Less than a millisecond ahead counts as due now (next turn of the loop); longer delays are
-    // rounded up, so that a reminder never fires before its time.
-    const qint64 delayMs =
-        delay < kMicrosecondsPerMillisecond ? 0 : (delay + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
+    const qint64 delayMs = timerMilliseconds(delay);
 
     TimerMap& timers = _windowsTimers();
     timers.erase(id);  // stops the old timer, if any
     auto entry = std::make_shared<TimerEntry>();
+    entry->year = appointment.datum.year();
+    entry->month = appointment.datum.month();
+    entry->day = appointment.datum.day();
     entry->appointment = std::move(appointment);
     entry->title = title;
     entry->fireTime = fireTime;
@@ -196,9 +221,29 @@ void AlarmHelper::_startTimer(const std::shared_ptr<TimerEntry>& entry) {
         }
         runDetached(_notify(fired));
     });
-    const qint64 leg = std::min(entry->remainingMs, kLongestLegMs);
-    entry->remainingMs -= leg;
-    timer->start(int(leg));
+    _startLegs(*entry);
+}
+
+void AlarmHelper::_startLegs(TimerEntry& entry) {
+    const qint64 leg = std::min(entry.remainingMs, kLongestLegMs);
+    entry.remainingMs -= leg;
+    entry.timer->start(int(leg));
+}
+
+void AlarmHelper::rearmFromFireTimes() {
+    const LocalDateTime now = Clock::now();
+    for (const auto& [id, entry] : _windowsTimers()) {
+        const bool waiting = entry->timer && (entry->timer->isActive() || entry->remainingMs > 0);
+        if (!waiting) continue;
+        const TimeOfDay wann = entry->appointment.wann;
+        entry->fireTime = fireTimeAt(
+            LocalDateTime::local(entry->year, entry->month, entry->day, wann.hour, wann.minute, 0),
+            entry->appointment.early);
+        entry->delayMs = timerMilliseconds(now.microsecondsTo(entry->fireTime));
+        entry->remainingMs = entry->delayMs;
+        entry->timer->stop();
+        _startLegs(*entry);
+    }
 }
 
 QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {

@@ -37,7 +37,10 @@ public:
     QCoro::Task<void> scheduleUpcomingAlarms();
 
     // Catch-up over the 28 days from midnight 30 days ago: a past one-off appointment is marked
-    // done, a past repeating one is moved on by one occurrence (DatabaseHelper::tryReschedule).
+    // done, a past repeating one is moved on by one occurrence (as DatabaseHelper::tryReschedule).
+    // All marks and moves of one pass are stored in one transaction (DatabaseHelper::apply),
+    // committed once: a pass that fails, or a process killed during it, leaves the file as it
+    // was, and the next start does the pass again. The lines are those of the calls one by one.
     QCoro::Task<void> processPastRepeats();
 
     // Arms (or re-arms) the reminder of one stored appointment. Fire time = appointment time minus
@@ -49,6 +52,15 @@ public:
 
     // Drops the reminder of one appointment; an id without a timer only writes the log line.
     QCoro::Task<void> cancelAlarm(qint64 id);
+
+    // Re-arms every waiting reminder from its fire time, rebuilt in the current time zone from the
+    // calendar day and time of day it was armed for, against Clock::now(): for use after the
+    // machine woke up, the wall clock was set or the time zone changed, when the delays the
+    // timers were started with no longer lead to the fire times. A reminder whose fire time has
+    // passed fires at the next turn of the loop; the others wait for the corrected delay, so a
+    // clock set back never fires one early. Each id keeps its one timer, restarted; entries whose
+    // notification is being handed over are left alone. Writes no lines and touches no store.
+    void rearmFromFireTimes();
 
     // What the map holds for one id (for diagnostics and tests).
     struct PendingAlarm {
@@ -69,6 +81,7 @@ private:
     using TimerMap = std::map<qint64, std::shared_ptr<TimerEntry>>;
     static TimerMap& _windowsTimers();
     static void _startTimer(const std::shared_ptr<TimerEntry>& entry);
+    static void _startLegs(TimerEntry& entry);
     static QCoro::Task<void> _notify(std::shared_ptr<TimerEntry> entry);
 };
 

@@ -12,6 +12,8 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -25,20 +27,42 @@ const QString kWindowOrder = QString::fromLatin1(
     "CAST(substr(wann, instr(wann, ':') + 1) AS INTEGER) ASC");
 constexpr qint64 kSecondsPerWeek = 604800;
 
-// Writes the lines with the store's prefix in one go and flushes, so that readers of a pipe see
-// them at once.
-void log(const QStringList& lines) {
-    QByteArray text;
-    for (const QString& line : lines) {
-        text += "[DEBUG DB] ";
-        text += line.toUtf8();
-        text += '\n';
+// Diagnostic lines gathered for one step and written in one go when it goes out of scope (an
+// exception on the way out included), flushed, so that readers of a pipe see them at once.
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { flush(); }
+
+    // A line of the store: "[DEBUG DB] " + line.
+    void db(const QString& line) {
+        text_ += "[DEBUG DB] ";
+        text_ += line.toUtf8();
+        text_ += '\n';
     }
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    std::fflush(stdout);
+    // A whole line as given.
+    void whole(const QString& line) {
+        text_ += line.toUtf8();
+        text_ += '\n';
+    }
+    void flush() {
+        if (text_.isEmpty()) return;
+        std::fwrite(text_.constData(), 1, static_cast<size_t>(text_.size()), stdout);
+        std::fflush(stdout);
+        text_.clear();
+    }
+
+private:
+    QByteArray text_;
+};
+
+void log(const QStringList& lines) {
+    Output out;
+    for (const QString& line : lines) out.db(line);
 }
 
-void log(const QString& line) { log(QStringList{line}); }
 void log(const QString& first, const QString& second) { log(QStringList{first, second}); }
 
 // Bound values for a statement. Built outside coroutine bodies: GCC 12 cannot keep the array of
@@ -58,11 +82,54 @@ const SqlValue& columnOf(const Row& row, const char* key) {
     return value ? *value : null;
 }
 
-void logInsertIntent(const Row& m) {
-    log({QString::fromLatin1("insertAppointment - map before insert: ") + m.toText(),
-         QString::fromLatin1("insertAppointment - datum value being saved: '") + sqlValueText(columnOf(m, "datum")) +
-             QLatin1Char('\'')});
+void insertIntent(Output& out, const Row& m) {
+    out.db(QString::fromLatin1("insertAppointment - map before insert: ") + m.toText());
+    out.db(QString::fromLatin1("insertAppointment - datum value being saved: '") + sqlValueText(columnOf(m, "datum")) +
+           QLatin1Char('\''));
 }
+
+void logInsertIntent(const Row& m) {
+    Output out;
+    insertIntent(out, m);
+}
+
+void updateIntent(Output& out, const std::optional<qint64>& id, const Row& m) {
+    out.db(QString::fromLatin1("updateAppointment - id=") + idText(id) + QString::fromLatin1(", map: ") + m.toText());
+    out.db(QString::fromLatin1("updateAppointment - datum value being saved: '") + sqlValueText(columnOf(m, "datum")) +
+           QLatin1Char('\''));
+}
+
+void insertedLine(Output& out, qint64 id, const QString& text) {
+    out.db(QString::fromLatin1("Inserted appointment to DB with id %1: ").arg(id) + text);
+}
+
+void updateResultLine(Output& out, int count) {
+    out.db(QString::fromLatin1("updateAppointment - result: %1 rows affected").arg(count));
+}
+
+// The datum of a row read back, or none when it is not ISO 8601 text.
+std::optional<LocalDateTime> readBackDatum(const Row& row) {
+    const QString* text = std::get_if<QString>(&columnOf(row, "datum"));
+    return text ? LocalDateTime::parseIso(*text) : std::nullopt;
+}
+
+// The read-back lines of an insert or update. A datum that cannot be read ends the operation with
+// an AppointmentFormatError, after the row's line.
+void readBackLines(Output& out, const Row& row, const char* rowLabel, const char* parsedLabel) {
+    out.db(QLatin1String(rowLabel) + row.toText());
+    std::optional<LocalDateTime> parsed = readBackDatum(row);
+    if (!parsed)
+        throw AppointmentFormatError(QString::fromLatin1("column datum: not an ISO 8601 date: '%1'")
+                                         .arg(sqlValueText(columnOf(row, "datum")))
+                                         .toStdString());
+    out.db(QLatin1String(parsedLabel) + parsed->toIso() + QString::fromLatin1(", isUtc: ") + flagText(parsed->isUtc()) +
+           QString::fromLatin1(", offset: ") + parsed->toLocal().zoneOffsetText());
+}
+
+const char* const kInsertedRowLabel = "Read back inserted row: ";
+const char* const kInsertedDatumLabel = "Parsed datum from DB: ";
+const char* const kUpdatedRowLabel = "Read back updated row: ";
+const char* const kUpdatedDatumLabel = "Parsed datum from DB after update: ";
 
 // Logs the rows found and turns them into appointments. One unreadable row must not hide every
 // other appointment of the window: it is skipped with a line naming its id and the reason.
@@ -100,6 +167,64 @@ QFuture<qint64> replaceRow(AppDatabase& db, Row m, std::optional<qint64> oldId,
         const qint64 id = sql::insert(connection, kTable, m);
         transaction.commit();
         return id;
+    });
+}
+
+// One write of a batch: an update of the row `id`, or a reschedule that deletes the row `id`
+// (when there is one) and inserts `m`.
+struct BatchWrite {
+    bool reschedule = false;
+    Row m;
+    std::optional<qint64> id;
+};
+
+struct BatchResult {
+    qint64 value = 0;          // rows changed (update) or the new id (reschedule)
+    std::optional<Row> readBack;
+};
+
+// The results of the writes that ran, in order. `error` is set when a write (the one after the
+// last result) or the commit failed; the transaction was then rolled back.
+struct BatchOutcome {
+    QList<BatchResult> results;
+    std::exception_ptr error;
+};
+
+// Runs the writes in one transaction on the worker, with each write's read-back, and commits once.
+// A read-back whose datum cannot be read ends the batch after that write, which is committed with
+// the ones before it: one call at a time, the store would have stopped there too.
+QFuture<BatchOutcome> applyWrites(AppDatabase& db, QList<BatchWrite> writes,
+                                  std::shared_ptr<std::function<void()>> fault) {
+    return db.withConnection([writes = std::move(writes), fault = std::move(fault)](SQLite::Database& connection) {
+        BatchOutcome outcome;
+        try {
+            SQLite::Transaction transaction(connection, SQLite::TransactionBehavior::IMMEDIATE);
+            for (const BatchWrite& write : writes) {
+                BatchResult result;
+                std::optional<qint64> readId;
+                if (write.reschedule) {
+                    if (write.id) sql::remove(connection, kTable, kById, {*write.id});
+                    if (fault && *fault) (*fault)();
+                    result.value = sql::insert(connection, kTable, write.m);
+                    readId = result.value;
+                } else {
+                    const SqlValue id = write.id ? SqlValue(*write.id) : SqlValue(std::monostate{});
+                    result.value = sql::update(connection, kTable, write.m, kById, {id});
+                    readId = write.id;
+                }
+                if (readId) {
+                    const QList<Row> rows = sql::query(connection, kTable, kById, {*readId});
+                    if (!rows.isEmpty()) result.readBack = rows.first();
+                }
+                const bool unreadable = result.readBack && !readBackDatum(*result.readBack);
+                outcome.results.append(std::move(result));
+                if (unreadable) break;
+            }
+            transaction.commit();
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
     });
 }
 
@@ -165,16 +290,8 @@ QCoro::Task<void> DatabaseHelper::_logReadBack(std::shared_ptr<AppDatabase> db, 
                                                const char* parsedLabel) {
     const QList<Row> rows = co_await db->query(kTable, kById, bound(id));
     if (rows.isEmpty()) co_return;
-    const Row& row = rows.first();
-    log(QLatin1String(rowLabel) + row.toText());
-    const SqlValue& datum = columnOf(row, "datum");
-    const QString* text = std::get_if<QString>(&datum);
-    std::optional<LocalDateTime> parsed = text ? LocalDateTime::parseIso(*text) : std::nullopt;
-    if (!parsed)
-        throw AppointmentFormatError(
-            QString::fromLatin1("column datum: not an ISO 8601 date: '%1'").arg(sqlValueText(datum)).toStdString());
-    log(QLatin1String(parsedLabel) + parsed->toIso() + QString::fromLatin1(", isUtc: ") + flagText(parsed->isUtc()) +
-        QString::fromLatin1(", offset: ") + parsed->toLocal().zoneOffsetText());
+    Output out;
+    readBackLines(out, rows.first(), rowLabel, parsedLabel);
 }
 
 QCoro::Task<qint64> DatabaseHelper::insertAppointment(Appointment a) {
@@ -182,22 +299,28 @@ QCoro::Task<qint64> DatabaseHelper::insertAppointment(Appointment a) {
     const Row m = a.toMap();
     logInsertIntent(m);
     const qint64 id = co_await db->insert(kTable, m);
-    log(QString::fromLatin1("Inserted appointment to DB with id %1: ").arg(id) + a.text);
-    co_await _logReadBack(db, id, "Read back inserted row: ", "Parsed datum from DB: ");
+    {
+        Output out;
+        insertedLine(out, id, a.text);
+    }
+    co_await _logReadBack(db, id, kInsertedRowLabel, kInsertedDatumLabel);
     co_return id;
 }
 
 QCoro::Task<int> DatabaseHelper::updateAppointment(Appointment a) {
     std::shared_ptr<AppDatabase> db = co_await database();
     const Row m = a.toMap();
-    log(QString::fromLatin1("updateAppointment - id=") + idText(a.id) + QString::fromLatin1(", map: ") + m.toText(),
-        QString::fromLatin1("updateAppointment - datum value being saved: '") + sqlValueText(columnOf(m, "datum")) +
-            QLatin1Char('\''));
+    {
+        Output out;
+        updateIntent(out, a.id, m);
+    }
     const SqlValue id = a.id ? SqlValue(*a.id) : SqlValue(std::monostate{});
     const int count = co_await db->update(kTable, m, kById, bound(id));
-    log(QString::fromLatin1("updateAppointment - result: %1 rows affected").arg(count));
-    if (a.id)
-        co_await _logReadBack(db, *a.id, "Read back updated row: ", "Parsed datum from DB after update: ");
+    {
+        Output out;
+        updateResultLine(out, count);
+    }
+    if (a.id) co_await _logReadBack(db, *a.id, kUpdatedRowLabel, kUpdatedDatumLabel);
     co_return count;
 }
 
@@ -206,8 +329,8 @@ QCoro::Task<int> DatabaseHelper::deleteAppointment(qint64 id) {
     co_return co_await db->remove(kTable, kById, bound(id));
 }
 
-QCoro::Task<Appointment*> DatabaseHelper::tryReschedule(Appointment& a) {
-    if (a.repeats == 0) co_return nullptr;
+QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointment a) {
+    if (a.repeats == 0) co_return std::nullopt;
     a.datum = nextRepeatDate(a.datum, a.repeats, a.origRepeats);
     a.done = 0;
 
@@ -217,10 +340,67 @@ QCoro::Task<Appointment*> DatabaseHelper::tryReschedule(Appointment& a) {
     const Row m = a.toMap();
     logInsertIntent(m);
     const qint64 newId = co_await replaceRow(*db, m, oldId, rescheduleFault_);
-    log(QString::fromLatin1("Inserted appointment to DB with id %1: ").arg(newId) + a.text);
+    {
+        Output out;
+        insertedLine(out, newId, a.text);
+    }
     a.id = newId;
-    co_await _logReadBack(db, newId, "Read back inserted row: ", "Parsed datum from DB: ");
-    co_return &a;
+    co_await _logReadBack(db, newId, kInsertedRowLabel, kInsertedDatumLabel);
+    co_return std::move(a);
+}
+
+QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
+    const QList<WriteBatch::Step>& steps = batch.steps();
+    if (!batch.hasWrites()) {
+        Output out;
+        for (const WriteBatch::Step& step : steps) out.whole(step.line);
+        co_return;
+    }
+    std::shared_ptr<AppDatabase> db = co_await database();
+
+    QList<BatchWrite> writes;
+    QList<Row> maps;  // the row of each write step, in step order
+    for (const WriteBatch::Step& step : steps) {
+        if (step.kind == WriteBatch::Step::Kind::Line) continue;
+        const Row m = step.appointment.toMap();
+        maps.append(m);
+        if (step.kind == WriteBatch::Step::Kind::Update)
+            writes.append(BatchWrite{false, m, step.appointment.id});
+        else
+            writes.append(BatchWrite{true, m, step.oldId});
+    }
+    const BatchOutcome outcome = co_await applyWrites(*db, std::move(writes), rescheduleFault_);
+
+    // The lines, as the same calls one at a time would have written them.
+    Output out;
+    qsizetype w = 0;
+    for (const WriteBatch::Step& step : steps) {
+        if (step.kind == WriteBatch::Step::Kind::Line) {
+            out.whole(step.line);
+            continue;
+        }
+        const Row& m = maps[w];
+        const bool update = step.kind == WriteBatch::Step::Kind::Update;
+        if (update)
+            updateIntent(out, step.appointment.id, m);
+        else
+            insertIntent(out, m);
+        if (w == outcome.results.size()) {  // this write failed, and the transaction with it
+            if (outcome.error) std::rethrow_exception(outcome.error);
+            throw std::logic_error("a batch write ended without a result or an error");
+        }
+        const BatchResult& result = outcome.results[w];
+        if (update) {
+            updateResultLine(out, int(result.value));
+        } else {
+            insertedLine(out, result.value, step.appointment.text);
+        }
+        if (result.readBack)
+            readBackLines(out, *result.readBack, update ? kUpdatedRowLabel : kInsertedRowLabel,
+                          update ? kUpdatedDatumLabel : kInsertedDatumLabel);
+        ++w;
+    }
+    if (outcome.error) std::rethrow_exception(outcome.error);  // the commit failed
 }
 
 void DatabaseHelper::close() { database_.reset(); }

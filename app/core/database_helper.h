@@ -14,12 +14,14 @@
 #include "app_database.h"
 #include "appointment.h"
 #include "local_date_time.h"
+#include "write_batch.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DatabaseHelper {
 public:
@@ -39,12 +41,22 @@ public:
     QCoro::Task<int> updateAppointment(Appointment a);
     // Returns the rows deleted.
     QCoro::Task<int> deleteAppointment(qint64 id);
-    // Moves a repeating appointment to its next date (recurrence.h): sets a.datum, a.done = 0 and
-    // a new a.id, and replaces its row. The old row's delete and the new row's insert run in one
-    // transaction, so a failure between them leaves the old row as it was. Returns &a, or nullptr
-    // (nothing changed or stored) when a.repeats is 0. The caller keeps `a` alive until the task
-    // completes and must not pass it to two overlapping calls.
-    QCoro::Task<Appointment*> tryReschedule(Appointment& a);
+    // Moves a repeating appointment to its next date (recurrence.h) and returns the moved record:
+    // a's fields with the new datum, done = 0 and the new id. Its row is replaced: the old row's
+    // delete and the new row's insert run in one transaction, so a failure between them leaves
+    // the old row as it was. Returns none (nothing stored) when a.repeats is 0. Takes the record by
+    // value: the caller's copy never changes, whether the call succeeds or fails.
+    QCoro::Task<std::optional<Appointment>> tryReschedule(Appointment a);
+
+    // Applies a batch's writes (write_batch.h) in one transaction on the worker, committed once,
+    // and writes its lines and each write's lines exactly as the calls one at a time would, in
+    // the same order. A batch without writes only writes its lines.
+    // Failure: a failing write or commit rolls the whole batch back (the file is as before) and
+    // raises its error here, after the lines up to and including the failing write's first lines.
+    // A row read back whose datum cannot be read raises AppointmentFormatError at its place in the
+    // lines; the writes up to it are committed and the rest of the batch is not applied, as one
+    // call at a time would have stopped there.
+    QCoro::Task<void> apply(WriteBatch batch);
 
     // Opens the database file "dayvane.db" in the binding's databases folder, schema version 1.
     QCoro::Task<std::shared_ptr<AppDatabase>> _initDB();
@@ -58,8 +70,9 @@ public:
     // engine calls it when the app stops (the SQLite worker can then finish and end); tests call
     // it to start over with a fresh file.
     void close();
-    // Tests only: runs on the worker inside tryReschedule's transaction, after the old row was
-    // deleted and before the new one is inserted; throwing from it rolls the transaction back.
+    // Tests only: runs on the worker inside tryReschedule's transaction (and for each reschedule of
+    // a batch, inside the batch's), after the old row was deleted and before the new one is
+    // inserted; throwing from it rolls the transaction back.
     void setRescheduleFaultForTesting(std::function<void()> fault);
 
 private:

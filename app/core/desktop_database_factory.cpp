@@ -55,7 +55,8 @@ QFuture<std::shared_ptr<AppDatabase>> startOpen(const std::shared_ptr<SqliteWork
 
 }  // namespace
 
-DesktopDatabaseFactory::DesktopDatabaseFactory() : worker_(std::make_shared<SqliteWorker>()) {}
+DesktopDatabaseFactory::DesktopDatabaseFactory()
+    : worker_(std::make_shared<SqliteWorker>()), openTable_(std::make_shared<OpenTable>()) {}
 
 DesktopDatabaseFactory::~DesktopDatabaseFactory() = default;
 
@@ -70,21 +71,23 @@ QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(Q
     if (path != kMemory && QFileInfo(path).isRelative())
         path = QDir::cleanPath(QDir(databasesPath()).absoluteFilePath(path));
 
+    // Only locals from here on: after the co_await, `this` may be gone.
+    const std::shared_ptr<OpenTable> table = openTable_;
     PendingOpen pending;
-    auto found = opens_.constFind(path);
-    if (found != opens_.constEnd()) {
+    auto found = table->opens.constFind(path);
+    if (found != table->opens.constEnd()) {
         pending = found.value();
     } else {
-        pending.serial = nextSerial_++;
+        pending.serial = table->nextSerial++;
         pending.future = startOpen(worker_, path, version, std::move(onCreate));
-        opens_.insert(path, pending);
+        table->opens.insert(path, pending);
     }
 
     try {
         co_return co_await pending.future;
     } catch (...) {
-        auto current = opens_.constFind(path);
-        if (current != opens_.constEnd() && current.value().serial == pending.serial) opens_.remove(path);
+        auto current = table->opens.constFind(path);
+        if (current != table->opens.constEnd() && current.value().serial == pending.serial) table->opens.remove(path);
         throw;
     }
 }

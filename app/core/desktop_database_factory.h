@@ -5,6 +5,8 @@
 // the first call of databasesPath() (or the first open), then kept as an absolute path for the
 // factory's lifetime, whatever the working directory becomes later.
 // Owner: the binding's process-wide slot (sqlite_binding.h). Thread: the UI thread.
+// The factory may be destroyed while an open is in flight: that open then fails (or completes)
+// at its co_await as usual, and touches nothing of the destroyed factory.
 #pragma once
 
 #include "sqlite_binding.h"
@@ -27,9 +29,15 @@ private:
         QFuture<std::shared_ptr<AppDatabase>> future;
         quint64 serial = 0;
     };
+    // The opens in flight or done, by path. Shared with every openDatabase coroutine, which may
+    // resume after the factory is gone (the binding's slot can be emptied during an open) and
+    // must still find it to forget a failed open.
+    struct OpenTable {
+        QHash<QString, PendingOpen> opens;
+        quint64 nextSerial = 1;
+    };
 
     std::shared_ptr<SqliteWorker> worker_;
     QString databasesPath_;
-    QHash<QString, PendingOpen> opens_;
-    quint64 nextSerial_ = 1;
+    std::shared_ptr<OpenTable> openTable_;
 };

@@ -2,15 +2,20 @@
 
 #include "alarm_helper.h"
 #include "channel_notification_service.h"
+#include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
+#include "login1_resume_listener.h"
+#include "reminder_refresher.h"
 #include "sqlite_binding.h"
 #include "uncaught_errors.h"
+#include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -29,6 +34,21 @@ void releaseStore(void*) {
     DatabaseHelper::instance().close();
 }
 
+// After the start-up pass: the sources of time events that the reminder timers cannot see (wake,
+// clock set, zone change, midnight), all feeding ReminderRefresher. They live until the process
+// ends.
+void watchTimeChanges(QDate passDay) {
+    ReminderRefresher& refresher = ReminderRefresher::instance();
+    refresher.start(passDay);
+    auto* resume = new Login1ResumeListener;
+    QObject::connect(resume, &Login1ResumeListener::resumed, &refresher, &ReminderRefresher::resumed);
+    resume->start();
+    auto* wallClock = new WallClockWatcher;
+    QObject::connect(wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
+    // A TZ of the process's own stays its zone whatever the desktop does.
+    wallClock->start(std::getenv("TZ") == nullptr);
+}
+
 }  // namespace
 
 QWidget* makeRootView() { return new DayvaneApp; }
@@ -41,8 +61,11 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
+    const LocalDateTime passStart = Clock::now();
     co_await AlarmHelper::instance().scheduleUpcomingAlarms();
     binding->set_root_view(binding->engine, makeRootView());
+    // After the hand-over, so that connecting to the system bus does not hold up the first frame.
+    watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()));
     co_return;
 }
 

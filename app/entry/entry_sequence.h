@@ -2,7 +2,8 @@
 //   1. binding initialisation (the notification client over the engine's channel),
 //   2. SQLite warm-up, 3. the database factory,
 //   4. AlarmHelper::initNotifications, 5. AlarmHelper::instance().scheduleUpcomingAlarms(),
-//   6. the root view handed to the engine.
+//   6. the root view handed to the engine,
+// then the watchers of wake, clock and zone changes and the day roll (ReminderRefresher) start.
 // Each step starts when the one before has finished.
 //
 // Failure: runEntrySequence raises the first step's error; no later step runs and no root is

@@ -87,7 +87,11 @@ QCoro::Task<void> _CalendarHomePageState::_showEditDialog(LocalDateTime date, st
 }
 
 void _CalendarHomePageState::_showAboutDialog() {
-    runDetached(showModalDialog(page_, new SettingsDialog(page_->fontSize_, page_->onFontSizeChanged_)));
+    auto* dialog = new SettingsDialog(page_->fontSize_, page_->onFontSizeChanged_);
+    dialog->setOnAppointmentsChanged([self = QPointer<_CalendarHomePageState>(this)] {
+        if (self) self->setState();
+    });
+    runDetached(showModalDialog(page_, dialog));
 }
 
 LocalDateTime _CalendarHomePageState::marksWindowStart(const LocalDateTime& month) {

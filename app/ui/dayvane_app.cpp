@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "color_scheme_provider.h"
 #include "preferences_store.h"
+#include "reminder_refresher.h"
 #include "uncaught_errors.h"
 
 #include <QFontMetrics>
@@ -141,6 +142,19 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     provider_->layout()->addWidget(pages_);
     homePage_ = new CalendarHomePage(state_->_fontSize, state_->fontSizeSetter(), pages_);
     pages_->addWidget(homePage_);
+
+    // A new day (midnight, or a wake or clock change that crossed one) moves today's highlight,
+    // the marks and the list on; a selection that followed today follows it to the new day.
+    connect(&ReminderRefresher::instance(), &ReminderRefresher::dayChanged, homePage_,
+            [page = homePage_](QDate previousDay, QDate) {
+                _CalendarHomePageState& state = page->state();
+                const LocalDateTime selected = state._selectedDay;
+                if (QDate(selected.year(), selected.month(), selected.day()) == previousDay) {
+                    state._resetToCurrentMonth();
+                } else {
+                    state.setState();
+                }
+            });
 }
 
 DayvaneApp::~DayvaneApp() = default;

@@ -8,6 +8,7 @@
 #include "uncaught_errors.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,16 @@ QFont sized(int pixelSize) {
     QFont f(QStringLiteral("Roboto"));
     f.setPixelSize(pixelSize);
     return f;
+}
+
+QString chooseWithFileDialog(QWidget* parent, bool forExport) {
+    QFileDialog dialog(parent, forExport ? QStringLiteral("Export calendar file") : QStringLiteral("Import calendar file"),
+                       QString(), QStringLiteral("Calendar files (*.ics)"));
+    dialog.setAcceptMode(forExport ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forExport ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("ics"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 }  // namespace
@@ -100,6 +111,40 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
         layout->addWidget(row);
     }
 
+    // Calendar files: a chosen file is handed to the state, which reports back in the message line.
+    chooseCalendarFile_ = &chooseWithFileDialog;
+    auto calendarFileRow = [this, layout](const QString& name, const QString& text, bool forExport, QLabel** label) {
+        auto* row = new PressableRow(
+            [this, forExport] {
+                const QString path = chooseCalendarFile_ ? chooseCalendarFile_(window(), forExport) : QString();
+                if (path.isEmpty()) return;
+                runDetached(forExport ? state_->exportCalendarFile(path) : state_->importCalendarFile(path));
+            },
+            this);
+        row->setObjectName(name);
+        row->setPressOnEnter(true);
+        accessibility::setRole(row, QAccessible::Button);
+        row->setAccessibleName(text);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 4, 4, 4);
+        *label = new QLabel(text, row);
+        (*label)->setFont(sized(kOptionSize));
+        rowLayout->addWidget(*label, 1);
+        layout->addWidget(row);
+        return row;
+    };
+    layout->addSpacing(4);
+    importRow_ = calendarFileRow(QStringLiteral("importCalendarFile"), QStringLiteral("Import calendar file…"), false,
+                                 &importLabel_);
+    exportRow_ = calendarFileRow(QStringLiteral("exportCalendarFile"), QStringLiteral("Export calendar file…"), true,
+                                 &exportLabel_);
+    calendarFileMessage_ = new QLabel(this);
+    calendarFileMessage_->setObjectName(QStringLiteral("calendarFileMessage"));
+    calendarFileMessage_->setFont(sized(kOptionSize));
+    calendarFileMessage_->setWordWrap(true);
+    calendarFileMessage_->hide();
+    layout->addWidget(calendarFileMessage_);
+
     version_ = new QLabel(QStringLiteral("Version: ") + _SettingsDialogState::kVersion, this);
     version_->setFont(sized(kLineSize));
     layout->addSpacing(8);
@@ -139,6 +184,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
+    state_->setOnAppointmentsChanged(std::move(callback));
+}
 
 QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
 
@@ -223,6 +272,11 @@ void SettingsDialog::refresh() {
         themeRows_[i]->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
         themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
+    importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    exportLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    calendarFileMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    calendarFileMessage_->setText(s.calendarFileMessage());
+    calendarFileMessage_->setVisible(!s.calendarFileMessage().isEmpty());
     version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: bold; background: transparent; }"

@@ -8,8 +8,8 @@
 // published; its own text sizes are fixed. The logic lives in _SettingsDialogState.
 //
 // Keyboard: the slider takes the arrows; the theme options are one stop in the Tab chain (the
-// selected one), where the arrows move to and choose the neighbouring option; the link opens on
-// Space or Enter; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
+// selected one), where the arrows move to and choose the neighbouring option; the calendar file
+// entries and the link open on Space or Enter; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
 // with the size as its value, the options as radio buttons, the link as a link.
 //
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
@@ -34,6 +34,13 @@ public:
     // The font size the dialog was opened with.
     double fontSize() const { return fontSize_; }
     _SettingsDialogState& state() const { return *state_; }
+
+    // Called after an import added appointments (the home page refreshes through it).
+    void setOnAppointmentsChanged(std::function<void()> callback);
+    // Asks the user for a calendar file: the toolkit's file dialog filtered to *.ics unless
+    // replaced (tests). Returns the path, or an empty string when the user cancels.
+    using CalendarFileChooser = std::function<QString(QWidget* parent, bool forExport)>;
+    void setCalendarFileChooser(CalendarFileChooser chooser) { chooseCalendarFile_ = std::move(chooser); }
     QSize sizeHint() const override;
 
 public slots:
@@ -57,6 +64,12 @@ private:
     std::array<QWidget*, 3> themeRows_{};
     std::array<QLabel*, 3> themeRadios_{};
     std::array<QLabel*, 3> themeLabels_{};
+    QWidget* importRow_;
+    QWidget* exportRow_;
+    QLabel* importLabel_;
+    QLabel* exportLabel_;
+    QLabel* calendarFileMessage_;
+    CalendarFileChooser chooseCalendarFile_;
     QLabel* version_;
     QLabel* link_;
     QPushButton* okButton_;

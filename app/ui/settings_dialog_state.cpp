@@ -1,6 +1,9 @@
 #include "settings_dialog_state.h"
 
+#include "alarm_helper.h"
+#include "calendar_transfer.h"
 #include "color_scheme_provider.h"
+#include "database_helper.h"
 #include "modal_dialog.h"
 #include "url_launcher.h"
 
@@ -78,3 +81,43 @@ QString _SettingsDialogState::colorModeLabel(ColorMode mode) {
 }
 
 QString _SettingsDialogState::websiteHost() { return QUrl(kWebsite).host(); }
+
+QCoro::Task<void> _SettingsDialogState::importCalendarFile(QString path) {
+    QPointer<_SettingsDialogState> self(this);
+    const std::function<void()> changed = onAppointmentsChanged_;
+    QString message;
+    CalendarTransfer::ImportResult result;
+    bool imported = false;
+    try {
+        const QByteArray calendar = CalendarTransfer::readFile(path);
+        std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
+        result = co_await CalendarTransfer::importCalendar(db, calendar);
+        imported = true;
+        message = CalendarTransfer::importSummary(result);
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Import failed: ") + QString::fromUtf8(error.what());
+    }
+    if (imported) {
+        for (const Appointment& appointment : result.added) co_await AlarmHelper::instance().setAlarm(appointment);
+        if (changed && !result.added.isEmpty()) changed();
+    }
+    if (!self) co_return;
+    self->calendarFileMessage_ = message;
+    emit self->changed();
+}
+
+QCoro::Task<void> _SettingsDialogState::exportCalendarFile(QString path) {
+    QPointer<_SettingsDialogState> self(this);
+    QString message;
+    try {
+        std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
+        const CalendarTransfer::ExportResult result = co_await CalendarTransfer::exportCalendar(db);
+        CalendarTransfer::writeFile(path, result.calendar);
+        message = CalendarTransfer::exportSummary(result);
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Export failed: ") + QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    self->calendarFileMessage_ = message;
+    emit self->changed();
+}

@@ -49,6 +49,16 @@ public:
     // The website link: asks the URL launcher whether it can open the address, then opens it.
     QCoro::Task<void> openWebsite();
 
+    // Calendar files (iCalendar). Import reads `path` into the store (calendar_transfer.h), arms
+    // the reminder of every new appointment as a save in the editor does, and then calls the
+    // appointments-changed callback so the pages refresh. Export writes every appointment to
+    // `path`. Either way the result line, or what went wrong, becomes calendarFileMessage(); the
+    // store and the file are left as they were on failure. The dialog may close meanwhile.
+    QCoro::Task<void> importCalendarFile(QString path);
+    QCoro::Task<void> exportCalendarFile(QString path);
+    const QString& calendarFileMessage() const { return calendarFileMessage_; }
+    void setOnAppointmentsChanged(std::function<void()> callback) { onAppointmentsChanged_ = std::move(callback); }
+
     // "18" for 18.0 and for 17.9: the whole-number part.
     static QString fontSizeText(double size);
     // The slider position (0..9) nearest to `size`, within range.
@@ -68,4 +78,6 @@ private:
     double _tempFontSize;
     ColorMode _tempColorMode = ColorMode::pink;
     bool colorModeTaken_ = false;
+    QString calendarFileMessage_;
+    std::function<void()> onAppointmentsChanged_;
 };

@@ -1,5 +1,5 @@
-// tryReschedule against a real store: what it changes in the record, what it stores, and that a
-// failure between the delete and the insert keeps the old row.
+// tryReschedule against a real store: the moved record it returns, what it stores, and that a
+// failure between the delete and the insert keeps the old row and leaves the caller's record alone.
 #include "database_helper.h"
 #include "fresh_store.h"
 #include "store_test_util.h"
@@ -32,29 +32,35 @@ TEST(Reschedule, NoRepeatReturnsNoneAndStoresNothing) {
     Appointment a = stored(appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "once"));
     a.done = 1;
     const Appointment before = a;
-    EXPECT_EQ(awaitTask(store().tryReschedule(a)), nullptr);
+    EXPECT_FALSE(awaitTask(store().tryReschedule(a)).has_value());
     EXPECT_EQ(a, before);
     EXPECT_EQ(storedIds(), QList<qint64>{*a.id});
 }
 
-TEST(Reschedule, MovesTheRecordInPlaceAndReplacesItsRow) {
+TEST(Reschedule, ReturnsTheMovedRecordAndReplacesItsRow) {
     test::FreshStore fresh;
     Appointment a = appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "daily", 1);
     a.done = 1;
     a.early = 10;
     a = stored(a);
-    const qint64 oldId = *a.id;
+    const Appointment before = a;
 
-    Appointment* result = awaitTask(store().tryReschedule(a));
-    EXPECT_EQ(result, &a);
-    EXPECT_EQ(a.datum.toIso(), "2026-05-02T00:00:00.000");
-    EXPECT_EQ(a.done, 0);
-    ASSERT_TRUE(a.id);
-    EXPECT_GT(*a.id, oldId);
-    EXPECT_EQ(storedIds(), QList<qint64>{*a.id});
+    const std::optional<Appointment> moved = awaitTask(store().tryReschedule(a));
+    EXPECT_EQ(a, before);  // the caller's record is its own
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->datum.toIso(), "2026-05-02T00:00:00.000");
+    EXPECT_EQ(moved->done, 0);
+    ASSERT_TRUE(moved->id);
+    EXPECT_GT(*moved->id, *before.id);
+    Appointment expected = before;
+    expected.datum = moved->datum;
+    expected.done = 0;
+    expected.id = moved->id;
+    EXPECT_EQ(*moved, expected);  // every other field as it was
+    EXPECT_EQ(storedIds(), QList<qint64>{*moved->id});
     QList<Appointment> found = awaitTask(store().getUpcomingAppointments(LocalDateTime::local(2026, 5, 1)));
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0], a);
+    EXPECT_EQ(found[0], *moved);
 }
 
 TEST(Reschedule, CodeWithoutRuleKeepsTheDateButGetsANewRow) {
@@ -62,26 +68,28 @@ TEST(Reschedule, CodeWithoutRuleKeepsTheDateButGetsANewRow) {
     Appointment a = appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "code 12", 12);
     a.done = 1;
     a = stored(a);
-    const qint64 oldId = *a.id;
-    ASSERT_EQ(awaitTask(store().tryReschedule(a)), &a);
-    EXPECT_EQ(a.datum, LocalDateTime::local(2026, 5, 1));
-    EXPECT_EQ(a.done, 0);
-    EXPECT_GT(*a.id, oldId);
-    EXPECT_EQ(storedIds(), QList<qint64>{*a.id});
+    const std::optional<Appointment> moved = awaitTask(store().tryReschedule(a));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->datum, LocalDateTime::local(2026, 5, 1));
+    EXPECT_EQ(moved->done, 0);
+    EXPECT_GT(*moved->id, *a.id);
+    EXPECT_EQ(storedIds(), QList<qint64>{*moved->id});
 }
 
 TEST(Reschedule, RecordWithoutIdIsInserted) {
     test::FreshStore fresh;
     Appointment a = appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "unsaved", 3);
-    ASSERT_EQ(awaitTask(store().tryReschedule(a)), &a);
-    EXPECT_EQ(a.datum.toIso(), "2026-05-08T00:00:00.000");
-    EXPECT_EQ(storedIds(), QList<qint64>{*a.id});
+    const std::optional<Appointment> moved = awaitTask(store().tryReschedule(a));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->datum.toIso(), "2026-05-08T00:00:00.000");
+    EXPECT_EQ(storedIds(), QList<qint64>{*moved->id});
+    EXPECT_FALSE(a.id);
 }
 
-TEST(Reschedule, FailureBetweenDeleteAndInsertKeepsTheOldRow) {
+TEST(Reschedule, FailureBetweenDeleteAndInsertKeepsTheOldRowAndTheCallersRecord) {
     test::FreshStore fresh;
     Appointment a = stored(appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "weekly", 3));
-    const qint64 oldId = *a.id;
+    const Appointment before = a;
     const Row oldRow = test::allAppointmentRows().first();
     bool deleted = false;
     store().setRescheduleFaultForTesting([&] {
@@ -94,21 +102,21 @@ TEST(Reschedule, FailureBetweenDeleteAndInsertKeepsTheOldRow) {
     QList<Row> rows = test::allAppointmentRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], oldRow);
+    EXPECT_EQ(a, before);  // still the stored row's record: same id, date and done
 
-    // The store is usable afterwards, and the next attempt goes through.
+    // The store is usable afterwards, and the next attempt with the same record goes through.
     store().setRescheduleFaultForTesting({});
-    a.id = oldId;
-    a.datum = LocalDateTime::local(2026, 5, 1);
-    ASSERT_EQ(awaitTask(store().tryReschedule(a)), &a);
-    EXPECT_EQ(storedIds(), QList<qint64>{*a.id});
-    EXPECT_EQ(a.datum.toIso(), "2026-05-08T00:00:00.000");
+    const std::optional<Appointment> moved = awaitTask(store().tryReschedule(a));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(storedIds(), QList<qint64>{*moved->id});
+    EXPECT_EQ(moved->datum.toIso(), "2026-05-08T00:00:00.000");
 }
 
 TEST(Reschedule, InsertLinesAreTheSameAsForAnInsert) {
     test::FreshStore fresh;
     Appointment a = stored(appointmentAt(LocalDateTime::local(2026, 5, 1), 9, 0, "daily", 1));
     test::StdoutCapture capture;
-    awaitTask(store().tryReschedule(a));
+    a = *awaitTask(store().tryReschedule(a));
     QStringList lines = capture.lines();
     capture.restore();
     ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();

@@ -144,4 +144,32 @@ TEST(SqliteBinding, InMemoryDatabaseOpens) {
     EXPECT_FALSE(QFile::exists(fresh.workingDirectory() + "/.dayvane"));
 }
 
+// The engine's shutdown (and a test's fixture) may let go of the factory while an open is still on
+// its way. The open must fail at its await like any other, without touching the factory; under
+// AddressSanitizer a read of the destroyed factory fails this test.
+TEST(SqliteBinding, FactoryReleasedWhileAnOpenFailsRaisesTheOpensError) {
+    struct Case {
+        const char* name;
+        int waitBeforeReleaseMs;  // 0: released before the worker has picked the open up
+    };
+    const Case cases[] = {{"released at once", 0}, {"released while the open runs", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FreshStore fresh;
+        std::shared_ptr<DatabaseFactory> factory = installDatabaseFactory(nullptr);
+        std::atomic<bool> released{false};
+        QCoro::Task<std::shared_ptr<AppDatabase>> open =
+            factory->openDatabase("doomed.db", 1, [&](SQLite::Database&, int) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!released && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                throw std::runtime_error("create failed");
+            });
+        if (c.waitBeforeReleaseMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.waitBeforeReleaseMs));
+        factory.reset();
+        released = true;
+        EXPECT_THROW(awaitTask(std::move(open)), std::exception);
+    }
+}
+
 }  // namespace

@@ -281,10 +281,11 @@ def main():
     key("Down")
     dark = wait_focus("the dark choice", lambda acc: acc.getRoleName() == "radio button" and "Dark" in acc.name)
     wait_for("dark checked", lambda: has(dark, pyatspi.STATE_CHECKED))
-    key("Tab")
-    wait_focus("the link", lambda acc: acc.getRoleName() == "link")
-    key("Tab")
-    wait_focus("OK", named("OK", "push button"))
+    for name in ["Import calendar file…", "Export calendar file…"]:
+        entry = find(name, "push button")
+        if entry is None or not has(entry, pyatspi.STATE_FOCUSABLE):
+            fail("no focusable entry %r" % name)
+    tab_to("OK")
     key("Return")
     wait_for("the settings to close", lambda: find("Settings and about", "dialog") is None)
     wait_focus("the menu cell again", named("Settings and about"))

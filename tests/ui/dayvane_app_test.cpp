@@ -1,12 +1,15 @@
 #include "dayvane_app.h"
 
 #include "appointment_list.h"
+#include "calendar_day_widget.h"
+#include "calendar_grid.h"
 #include "calendar_home_page.h"
 #include "capture_stdout.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
 #include "fresh_store.h"
 #include "preferences_store.h"
+#include "reminder_refresher.h"
 #include "uncaught_errors.h"
 
 #include <QFile>
@@ -217,6 +220,54 @@ TEST_F(DayvaneAppTest, AStoreThatCannotLoadFailsTheCallButNotTheNextOnes) {
     EXPECT_EQ(errors_.last(), QStringLiteral("Unhandled error: no settings folder"));
     runToEnd([&] { return app_->state()._setFontSize(14.0); });  // the store loads now
     EXPECT_EQ(shownFontSize(), 14.0);
+}
+
+// The day a grid highlights as today, or an invalid date.
+QDate highlightedDay(const CalendarGrid& grid) {
+    for (const CalendarDayWidget* cell : grid.dayCells()) {
+        const LocalDateTime date = cell->day().date;
+        if (cell->day().isToday) return QDate(date.year(), date.month(), date.day());
+    }
+    return {};
+}
+
+TEST_F(DayvaneAppTest, ANewDayMovesTodayOnAndRebuildsThePage) {
+    struct Case {
+        const char* name;
+        std::optional<LocalDateTime> chosen;  // a day the user selected, or none (today)
+        LocalDateTime newDay;
+        LocalDateTime selectedAfter;
+    };
+    const Case cases[] = {
+        {"selection followed today", std::nullopt, LocalDateTime::local(2026, 5, 3), LocalDateTime::local(2026, 5, 3)},
+        {"into the next month", std::nullopt, LocalDateTime::local(2026, 6, 1), LocalDateTime::local(2026, 6, 1)},
+        {"a chosen day stays", LocalDateTime::local(2026, 5, 20), LocalDateTime::local(2026, 5, 3),
+         LocalDateTime::local(2026, 5, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.set(LocalDateTime::local(2026, 5, 2, 23, 59));
+        start();
+        CalendarHomePage& page = *app_->homePage();
+        if (c.chosen) page.state().selectDay(*c.chosen);
+        ASSERT_EQ(highlightedDay(*page.grid()), QDate(2026, 5, 2));
+        const quint64 builds = page.state().buildCount();
+
+        clock_.set(c.newDay.addSeconds(5));
+        emit ReminderRefresher::instance().dayChanged(QDate(2026, 5, 2),
+                                                      QDate(c.newDay.year(), c.newDay.month(), c.newDay.day()));
+        EXPECT_GT(page.state().buildCount(), builds);
+        EXPECT_EQ(page.state()._selectedDay, c.selectedAfter);
+        const LocalDateTime shownMonth = page.state()._displayedMonth;
+        const LocalDateTime expectedMonth = c.chosen ? *c.chosen : c.newDay;
+        EXPECT_EQ(QDate(shownMonth.year(), shownMonth.month(), 1), QDate(expectedMonth.year(), expectedMonth.month(), 1));
+        // The new day is today wherever the grid shows its month.
+        const bool newDayShown = shownMonth.month() == c.newDay.month();
+        EXPECT_EQ(highlightedDay(*page.grid()),
+                  newDayShown ? QDate(c.newDay.year(), c.newDay.month(), c.newDay.day()) : QDate());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.state().isMarksQueryPending(); }, 5000));
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
 }  // namespace

@@ -350,14 +350,12 @@ TEST_F(KeyboardTest, SettingsThemeLinkAndOkWithKeysOnly) {
     EXPECT_EQ(focusName(), QStringLiteral("themeOption1"));
     EXPECT_EQ(app_->provider()->data().colorMode, ColorMode::pink) << "applied before OK";
     // One stop for the group: Tab goes on to the link, Shift+Tab comes back to the chosen option.
-    press(Qt::Key_Tab);
-    EXPECT_EQ(focusName(), QStringLiteral("websiteLink"));
+    tabTo(QStringLiteral("websiteLink"));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_.calls.size() == 2; }, 2000));
     EXPECT_TRUE(launcher_.calls[1].startsWith(QStringLiteral("launch "))) << launcher_.calls.join(' ').toStdString();
     EXPECT_TRUE(isModalDialogOpen(settings));
-    press(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(focusName(), QStringLiteral("themeOption1"));
+    tabTo(QStringLiteral("themeOption1"), true);
     press(Qt::Key_Return);  // Enter on the options is OK
     ASSERT_TRUE(QTest::qWaitFor([&] { return app_->provider()->data().colorMode == ColorMode::dark; }, 5000));
     EXPECT_FALSE(isModalDialogOpen(settings));

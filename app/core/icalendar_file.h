@@ -1,0 +1,73 @@
+// Calendar files in iCalendar form (RFC 5545): appointments to a file and a file to appointments.
+//
+// This is the only unit that uses libical; everything iCalendar-specific (parsing, serialising,
+// time zones, recurrence expansion) happens in libical, and this unit maps between its objects
+// and Appointment records. It knows nothing about the store.
+//
+// Export (write): one VEVENT per appointment with UID, DTSTAMP, DTSTART (local time with the
+// given zone's TZID and a VTIMEZONE from libical's built-in zones; floating local time when
+// libical does not know the zone; UTC when the zone is UTC), SUMMARY (the text's first line),
+// DESCRIPTION (the whole text, when it has more than one line), an RRULE per repeat code and a
+// VALARM (ACTION:DISPLAY, TRIGGER:-PT<early>M) when hasNotification is on. Where a repeat code
+// has no exact RFC 5545 form, the closest rule is written with an X-DAYVANE-NOTE line that says
+// how Dayvane's rule differs. Codes without a rule (negative, 9..28) are written without RRULE.
+//
+// Import (read): each VEVENT becomes one appointment at its next occurrence at or after `now`
+// (its start when it has no rule or lies in the future; the last occurrence of a series that has
+// ended). Rules that match a repeat code import as repeating; any other rule (COUNT or UNTIL,
+// other intervals, BYHOUR and the like, RDATE, EXDATE, several RRULEs, changed instances) imports
+// as that one occurrence and counts as simplified. All-day events are at 0:0 of their day; times
+// with a zone (TZID or UTC) are converted to the process's local time; floating times, and times
+// whose TZID neither the file nor libical knows, are taken as local time. A VALARM with a relative trigger before the start sets `early` (whole minutes)
+// and hasNotification; any other trigger sets hasNotification only. Instances that override one
+// occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself.
+//
+// Thread: any, one call at a time per process (libical keeps a process-wide zone cache).
+// Failure: read() throws ICalendarError, and returns nothing, for a file that is not a calendar:
+// over kMaxFileBytes, not UTF-8, a NUL byte, a content line over kMaxLineBytes, END without
+// BEGIN, a file that ends inside a component, no VCALENDAR, a component outside VCALENDAR, any
+// error libical reports in a component, or a VEVENT without a valid DTSTART. The message starts
+// with "line N: " and names the component where one is concerned.
+#pragma once
+
+#include "appointment.h"
+#include "local_date_time.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class ICalendarError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ICalendarFile {
+public:
+    static constexpr qint64 kMaxFileBytes = 50LL * 1024 * 1024;
+    static constexpr qint64 kMaxLineBytes = 1024LL * 1024;
+
+    struct ExportItem {
+        Appointment appointment;
+        QString uid;
+    };
+
+    struct ImportedEvent {
+        QString uid;  // the event's UID, or one derived from its content when it has none
+        Appointment appointment;  // no id; done 0; origRepeats the day (or the clamp day)
+        bool simplified = false;  // its rule or its extra dates could not be kept
+    };
+
+    // The file's text (UTF-8, CRLF line ends). `zoneId` is an IANA zone name (the desktop's,
+    // see systemZoneId()); `stamp` becomes every DTSTAMP.
+    static QByteArray write(const QList<ExportItem>& items, const QString& zoneId, const LocalDateTime& stamp);
+
+    // The events of every VCALENDAR in `data`, in file order. See the header comment for what
+    // throws.
+    static QList<ImportedEvent> read(const QByteArray& data, const LocalDateTime& now);
+
+    // The IANA name of the process's local zone ("Europe/Berlin"; "UTC" when unknown).
+    static QString systemZoneId();
+};

@@ -1,0 +1,89 @@
+#include "reminder_refresher.h"
+
+#include "alarm_helper.h"
+#include "clock.h"
+#include "uncaught_errors.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace {
+
+QDate today() {
+    const LocalDateTime now = Clock::now();
+    return QDate(now.year(), now.month(), now.day());
+}
+
+}  // namespace
+
+ReminderRefresher::ReminderRefresher() {
+    dayRoll_.setSingleShot(true);
+    dayRoll_.setTimerType(Qt::PreciseTimer);
+    connect(&dayRoll_, &QTimer::timeout, this, [this] { timeChanged(); });
+}
+
+ReminderRefresher& ReminderRefresher::instance() {
+    // Never destroyed, like the reminder timers: nothing may run after the event loop is gone.
+    static ReminderRefresher* refresher = new ReminderRefresher;
+    return *refresher;
+}
+
+void ReminderRefresher::start(QDate passDay) {
+    started_ = true;
+    passDay_ = passDay;
+    armDayRoll();
+}
+
+void ReminderRefresher::resumed() {
+    if (!started_) return;
+    AlarmHelper::instance().rearmFromFireTimes();
+    timeChanged();
+}
+
+void ReminderRefresher::wallClockChanged() {
+    if (!started_) return;
+    AlarmHelper::instance().rearmFromFireTimes();
+    timeChanged();
+}
+
+LocalDateTime ReminderRefresher::nextDayRoll() const {
+    // Calendar construction: in a zone whose clocks skip midnight this is the first instant of
+    // the new day.
+    return LocalDateTime::local(passDay_.year(), passDay_.month(), passDay_.day() + 1);
+}
+
+void ReminderRefresher::timeChanged() {
+    // A running pass re-arms the day roll when it ends, which catches a day that changed meanwhile.
+    if (running_) return;
+    if (today() != passDay_) {
+        runDetached(runPass());
+    } else {
+        armDayRoll();
+    }
+}
+
+void ReminderRefresher::armDayRoll() {
+    const qint64 us = Clock::now().microsecondsTo(nextDayRoll());
+    // Rounded up so the timer never ends before midnight; if it still does (a clock set back
+    // meanwhile), timeChanged() finds the same day and aims again.
+    const qint64 ms = us <= 0 ? 0 : (us + 999) / 1000;
+    dayRoll_.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+}
+
+QCoro::Task<void> ReminderRefresher::runPass() {
+    running_ = true;
+    dayRoll_.stop();
+    const QDate previous = passDay_;
+    passDay_ = today();
+    std::exception_ptr failure;
+    try {
+        co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    running_ = false;
+    armDayRoll();
+    emit dayChanged(previous, passDay_);
+    if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,44 @@
+// The writes of one pass over the store, collected first and then applied together by
+// DatabaseHelper::apply: one transaction on the SQLite worker, committed once, so a pass that
+// marks or moves many appointments goes to the disk once, and a pass cut short (an error, or the
+// process killed) leaves the file as it was before the pass.
+//
+// A batch also carries whole diagnostic lines (addLine) in their places among the writes; apply
+// writes them, and each write's own "[DEBUG DB] " lines, in exactly the order and with exactly the
+// text that the same calls made one at a time would write.
+// Thread: built and applied on the UI thread. A plain value: copying copies the steps.
+#pragma once
+
+#include "appointment.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class WriteBatch {
+public:
+    // A whole line for standard output (no prefix is added), written in its place.
+    void addLine(QString line);
+    // Like DatabaseHelper::updateAppointment(a): every column of a's row where id = a.id.
+    void updateAppointment(const Appointment& a);
+    // Like DatabaseHelper::tryReschedule(a): the next date is computed here and now (nextRepeatDate
+    // may throw std::range_error; then nothing is added). repeats == 0 adds nothing. The moved
+    // record replaces a's row: its old row is deleted and the record inserted under a new id.
+    void tryReschedule(const Appointment& a);
+
+    // True when the batch holds at least one write (lines alone need no transaction).
+    bool hasWrites() const;
+
+    struct Step {
+        enum class Kind { Line, Update, Reschedule };
+        Kind kind = Kind::Line;
+        QString line;                  // Line
+        Appointment appointment;       // Update: as given; Reschedule: moved, done = 0, no id
+        std::optional<qint64> oldId;   // Reschedule: the row it replaces
+    };
+    const QList<Step>& steps() const { return steps_; }
+
+private:
+    QList<Step> steps_;
+};

@@ -1,0 +1,134 @@
+#include "ics_tool.h"
+
+#include "calendar_transfer.h"
+#include "database_helper.h"
+#include "icalendar_file.h"
+#include "sqlite_binding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <qcoro/qcorofuture.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace ics_tool {
+namespace {
+
+const char* const kUsage = "usage: dayvane-ics [--database FILE] export FILE|-  or  import FILE|-";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    QString action;  // "export" or "import"
+    QString file;    // "-" for standard input or output
+    QString database;
+};
+
+Command parse(const QStringList& arguments) {
+    Command command;
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--database")) {
+            if (i + 1 >= arguments.size()) throw UsageError("--database needs a file");
+            command.database = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--database="))) {
+            command.database = argument.mid(11);
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            throw UsageError("unknown option " + argument.toStdString());
+        } else {
+            rest << argument;
+        }
+    }
+    if (rest.size() != 2 || (rest[0] != QLatin1String("export") && rest[0] != QLatin1String("import")))
+        throw UsageError(kUsage);
+    if (command.database.isEmpty() && arguments.contains(QLatin1String("--database")))
+        throw UsageError("--database needs a file");
+    command.action = rest[0];
+    command.file = rest[1];
+    return command;
+}
+
+QByteArray readInput(const QString& name) {
+    if (name != QLatin1String("-")) return CalendarTransfer::readFile(name);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) throw std::runtime_error("cannot read standard input");
+    return in.read(ICalendarFile::kMaxFileBytes + 1);
+}
+
+void writeOutput(const QString& name, const QByteArray& data, std::FILE* output) {
+    if (name != QLatin1String("-")) return CalendarTransfer::writeFile(name, data);
+    if (std::fwrite(data.constData(), 1, size_t(data.size()), output) != size_t(data.size()) || std::fflush(output) != 0)
+        throw std::runtime_error("cannot write to standard output");
+}
+
+QFuture<void> setBusyTimeout(AppDatabase& db) {
+    return db.withConnection([](SQLite::Database& connection) { connection.setBusyTimeout(kBusyTimeoutMs); });
+}
+
+QCoro::Task<int> execute(Command command, std::FILE* output) {
+    installDesktopDatabaseFactory();
+    DatabaseFactory& factory = databaseFactory();
+    const QString path = command.database.isEmpty() ? factory.databasesPath() + QStringLiteral("/dayvane.db")
+                                                    : QFileInfo(command.database).absoluteFilePath();
+    if (command.action == QLatin1String("export") && !QFileInfo::exists(path))
+        throw std::runtime_error("no database at " + path.toStdString());
+
+    // Read before the database is opened: a file that cannot be read changes nothing.
+    QByteArray input;
+    if (command.action == QLatin1String("import")) input = readInput(command.file);
+
+    std::shared_ptr<AppDatabase> db =
+        co_await factory.openDatabase(path, DatabaseHelper::kSchemaVersion, &DatabaseHelper::_createDB);
+    QFuture<void> timeout = setBusyTimeout(*db);
+    co_await timeout;
+
+    if (command.action == QLatin1String("export")) {
+        const CalendarTransfer::ExportResult result = co_await CalendarTransfer::exportCalendar(db);
+        writeOutput(command.file, result.calendar, output);
+        if (command.file != QLatin1String("-"))
+            std::fprintf(output, "%s\n", CalendarTransfer::exportSummary(result).toUtf8().constData());
+    } else {
+        try {
+            const CalendarTransfer::ImportResult result = co_await CalendarTransfer::importCalendar(db, input);
+            std::fprintf(output, "%s\n", CalendarTransfer::importSummary(result).toUtf8().constData());
+        } catch (const ICalendarError& error) {
+            const QString name = command.file == QLatin1String("-") ? QStringLiteral("standard input") : command.file;
+            throw std::runtime_error(name.toStdString() + ": " + error.what());
+        }
+    }
+    co_return 0;
+}
+
+void printError(std::FILE* errors, const char* message) {
+    std::fprintf(errors, "dayvane-ics: %s\n", message);
+    std::fflush(errors);
+}
+
+}  // namespace
+
+QCoro::Task<int> run(QStringList arguments, std::FILE* output, std::FILE* errors) {
+    int code = 0;
+    try {
+        const Command command = parse(arguments);
+        code = co_await execute(command, output);
+    } catch (const UsageError& error) {
+        printError(errors, error.what());
+        code = 1;
+    } catch (const std::exception& error) {
+        printError(errors, error.what());
+        code = 1;
+    }
+    std::fflush(output);
+    // Lets the worker finish and close the file before the process ends.
+    installDatabaseFactory(nullptr);
+    co_return code;
+}
+
+}  // namespace ics_tool

@@ -1,0 +1,24 @@
+#include "ics_tool.h"
+#include "uncaught_errors.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<void> runAndQuit(QStringList arguments) {
+    const int code = co_await ics_tool::run(std::move(arguments), stdout, stderr);
+    QCoreApplication::exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    QTimer::singleShot(0, &app, [arguments] { runDetached(runAndQuit(arguments)); });
+    return app.exec();
+}
