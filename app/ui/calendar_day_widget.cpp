@@ -1,11 +1,15 @@
 #include "calendar_day_widget.h"
 
+#include "accessibility.h"
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 #include "pending_tap.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +19,9 @@ CalendarDayWidget::CalendarDayWidget(QWidget* parent, PendingTap* pendingTap)
     : QWidget(parent), pendingTap_(pendingTap ? pendingTap : new PendingTap(this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    accessibility::install();
+    accessibility::setRole(this, QAccessible::Cell);
 }
 
 void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap,
@@ -23,6 +30,15 @@ void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, 
     onTap_ = std::move(onTap);
     onDoubleTap_ = std::move(onDoubleTap);
     fontSize_ = fontSize;
+    const QDate date(day_.date.year(), day_.date.month(), day_.date.day());
+    QStringList facts;
+    if (day_.isToday) facts << QStringLiteral("today");
+    if (day_.isSelected) facts << QStringLiteral("selected");
+    if (day_.hasAppointments) facts << QStringLiteral("has appointments");
+    if (!day_.isCurrentMonth) facts << QStringLiteral("other month");
+    accessibility::setName(this, QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("dddd, MMMM d, yyyy")),
+                           facts.join(QStringLiteral(", ")));
+    accessibility::setSelected(this, day_.isSelected);
     update();
 }
 
@@ -92,4 +108,18 @@ void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint()) || !pressedTap_) return;
     pendingTap_->arm(this, [tap = std::move(pressedTap_)] { invokeCallback(tap); }, doubleTapTimeout());
     pressedTap_ = nullptr;
+}
+
+void CalendarDayWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            invokeCallback(onTap_);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            invokeCallback(onDoubleTap_);
+            break;
+        default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
 }

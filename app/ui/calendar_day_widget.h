@@ -10,7 +10,11 @@
 // PendingTap (given by the grid; a cell on its own keeps one) with the onTap of the moment it was
 // pressed, and is reported when the double-click interval has passed or as soon as anything else
 // in the window is pressed. A double tap is reported on its second release and cancels the
-// pending single tap. Thread: the UI thread.
+// pending single tap. From the keyboard, Space is a single tap and Enter a double tap, both at
+// once; other keys go on to the grid. Only the grid's selected cell takes part in the Tab chain
+// (the grid sets its focus policy). The cell reads to assistive technology as its full date
+// ("Thursday, December 17, 2026"), described by today, selected, has appointments and other
+// month. Thread: the UI thread.
 #pragma once
 
 #include "calendar_day.h"
@@ -42,6 +46,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CalendarDay day_;

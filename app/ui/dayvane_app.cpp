@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QLocale>
 #include <QPointer>
+#include <QFocusEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleFactory>
@@ -182,6 +183,13 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 }
 
 DayvaneApp::~DayvaneApp() = default;
+
+void DayvaneApp::focusInEvent(QFocusEvent* event) {
+    // From the event loop, after the focus event of the root itself has gone out.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus() && homePage_) homePage_->focusSelectedDay(reason); },
+                              Qt::QueuedConnection);
+}
 
 void DayvaneApp::warmUpFonts() {
     // The sizes and texts of the first frame at the default font size: day cells and weekday titles

@@ -185,7 +185,10 @@ bool QtTopLevelWindow::HandleMessage(QEvent* event) {
             if (revealed_) settle_.start();
             return false;
         case QEvent::WindowActivate:
-            if (content_) content_->setFocus();
+            // The first activation focuses the content; later ones leave the focus where the user
+            // put it (for example inside an open dialog).
+            if (content_ && !(window_ && window_->focusWidget() && content_->isAncestorOf(window_->focusWidget())))
+                content_->setFocus();
             return false;
         case QEvent::Close:
             event->accept();
