@@ -47,4 +47,19 @@ inline void closeOpenDialogs(QWidget& window, const QCoro::Task<void>& pending) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isReady(); }, 5000)) << "a dialog's caller did not resume";
 }
 
+// For TearDown of tests that drive a whole page, where the awaiting caller is the page's own
+// coroutine: closes every dialog still open below `root` and turns the event loop until none is
+// open and the callers' posted resumptions have run, so no coroutine frame outlives the page.
+inline void closeOpenDialogsAndSettle(QWidget& root) {
+    auto anyOpen = [&] {
+        for (QWidget* w : root.findChildren<QWidget*>())
+            if (isModalDialogOpen(w)) return true;
+        return false;
+    };
+    for (QWidget* w : root.findChildren<QWidget*>())
+        if (isModalDialogOpen(w)) closeModalDialog(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !anyOpen(); }, 5000)) << "a dialog did not close";
+    QTest::qWait(50);  // the callers resume from posted events, then finish their store queries
+}
+
 }  // namespace test

@@ -11,6 +11,7 @@
 #include "calendar_menu_cell.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
+#include "dialog_test_util.h"
 #include "edit_event_dialog.h"
 #include "focus_ring.h"
 #include "fresh_store.h"
@@ -77,6 +78,7 @@ protected:
         previousLauncher_ = UrlLauncher::install(&launcher_);
     }
     void TearDown() override {
+        if (app_) test::closeOpenDialogsAndSettle(*app_);
         app_.reset();
         installPreferencesStore(PreferencesLocator());
         setUncaughtErrorHandler({});

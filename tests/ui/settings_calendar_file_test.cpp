@@ -6,6 +6,7 @@
 #include "calendar_menu_cell.h"
 #include "clock.h"
 #include "dayvane_app.h"
+#include "dialog_test_util.h"
 #include "fresh_store.h"
 #include "modal_dialog.h"
 #include "preferences_store.h"
@@ -42,6 +43,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
     }
     void TearDown() override {
+        if (app_) test::closeOpenDialogsAndSettle(*app_);
         app_.reset();
         installPreferencesStore(PreferencesLocator());
     }
