@@ -1,11 +1,16 @@
 // The SQLite binding on its own: worker ordering, errors at the await, shared opens, the opening
-// transaction, and an event loop that keeps turning while the worker is busy.
+// transaction, an event loop that keeps turning while the worker is busy, and waiting for another
+// connection's lock.
+#include "database_helper.h"
+#include "desktop_database_factory.h"
 #include "fresh_store.h"
 #include "sql_statements.h"
 #include "sqlite_binding.h"
 #include "store_test_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -169,6 +174,42 @@ TEST(SqliteBinding, FactoryReleasedWhileAnOpenFailsRaisesTheOpensError) {
         factory.reset();
         released = true;
         EXPECT_THROW(awaitTask(std::move(open)), std::exception);
+    }
+}
+
+// Another process (dayvane-ics importing a calendar) holds the file's lock for a moment: the store
+// call that meets the lock waits for it instead of failing with "database is locked", whether it
+// is the first call (which opens the file and reads its version) or a later one.
+TEST(SqliteBinding, StoreCallWaitsForAnotherConnectionsWriteToEnd) {
+    struct Case {
+        const char* name;
+        bool openedBeforeTheLock;
+    };
+    const Case cases[] = {{"first call, opening the file", false}, {"call on the open file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FreshStore fresh;
+        QDir().mkpath(QFileInfo(fresh.databasePath()).path());
+        SQLite::Database other(fresh.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec(DatabaseHelper::kCreateTableStatement);
+        other.exec("PRAGMA user_version = 1");
+        if (c.openedBeforeTheLock) test::storeDatabase();
+
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec("INSERT INTO appointments (datum, wann, text) VALUES ('2030-01-01T00:00:00.000', '9:0', 'other')");
+        // Well inside the timeout; committed from this thread's loop while the store call waits.
+        const int holdMs = 300;
+        ASSERT_LT(holdMs, DesktopDatabaseFactory::kBusyTimeoutMs);
+        QObject timerScope;  // a failed call must not leave the timer behind for the next case
+        QTimer::singleShot(holdMs, &timerScope, [&] { other.exec("COMMIT"); });
+
+        const qint64 id = test::awaitTask(DatabaseHelper::instance().insertAppointment(
+            test::appointmentAt(LocalDateTime::local(2030, 1, 2), 10, 0, "mine")));
+        EXPECT_EQ(id, 2);
+        const QList<Row> rows = test::allAppointmentRows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(sqlValueText(*rows[0].find("text")), "other");
+        EXPECT_EQ(sqlValueText(*rows[1].find("text")), "mine");
     }
 }
 
