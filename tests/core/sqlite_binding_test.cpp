@@ -213,4 +213,63 @@ TEST(SqliteBinding, StoreCallWaitsForAnotherConnectionsWriteToEnd) {
     }
 }
 
+// One cache in one job, as the catch-up's batch uses it: each statement text is compiled once, and
+// every use starts afresh, after a finished run, an unfinished one and a failed one alike.
+TEST(SqliteBinding, StatementCacheCompilesOnceAndEachUseStartsAfresh) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    awaitFuture(db->withConnection([](SQLite::Database& connection) {
+        sql::StatementCache statements(connection);
+        const QString byName = QStringLiteral("SELECT * FROM items WHERE name = ?");
+        EXPECT_EQ(&statements.prepared(byName), &statements.prepared(byName));
+
+        struct Step {
+            const char* name;
+            std::function<void()> run;
+        };
+        const Step steps[] = {
+            {"first insert", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(1)}, {"name", QStringLiteral("a")}}), 1); }},
+            {"same insert again", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(2)}, {"name", QStringLiteral("b")}}), 2); }},
+            {"insert that fails", [&] {
+                 EXPECT_THROW(sql::insert(statements, "items", Row{{"id", qint64(1)}, {"name", QStringLiteral("x")}}), std::runtime_error);
+             }},
+            {"insert after the failure", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(3)}, {"name", QStringLiteral("a")}}), 3); }},
+            {"query", [&] { EXPECT_EQ(sql::query(statements, "items", "name = ?", {QStringLiteral("a")}).size(), 2); }},
+            {"query with other values", [&] { EXPECT_EQ(sql::query(statements, "items", "name = ?", {QStringLiteral("b")}).size(), 1); }},
+            {"statement left after its first row", [&] {
+                 SQLite::Statement& open = statements.prepared(byName).statement;
+                 open.bind(1, std::string("a"));
+                 EXPECT_TRUE(open.executeStep());
+             }},
+            {"the same statement from the start", [&] {
+                 const QList<Row> rows = sql::rawQuery(connection, "SELECT count(*) FROM items");
+                 EXPECT_EQ(sqlValueText(rows[0].entries()[0].second), "3");
+                 SQLite::Statement& again = statements.prepared(byName).statement;
+                 again.bind(1, std::string("a"));
+                 int found = 0;
+                 while (again.executeStep()) ++found;
+                 EXPECT_EQ(found, 2);
+             }},
+            {"parameters do not carry over", [&] {
+                 SQLite::Statement& unbound = statements.prepared(byName).statement;
+                 EXPECT_FALSE(unbound.executeStep());  // name = NULL matches nothing
+             }},
+            {"update", [&] { EXPECT_EQ(sql::update(statements, "items", Row{{"name", QStringLiteral("c")}}, "id = ?", {qint64(3)}), 1); }},
+            {"update of no row", [&] { EXPECT_EQ(sql::update(statements, "items", Row{{"name", QStringLiteral("c")}}, "id = ?", {qint64(9)}), 0); }},
+            {"remove", [&] { EXPECT_EQ(sql::remove(statements, "items", "id = ?", {qint64(2)}), 1); }},
+            {"remove again", [&] { EXPECT_EQ(sql::remove(statements, "items", "id = ?", {qint64(2)}), 0); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.run();
+        }
+        EXPECT_THROW(statements.prepared("SELECT * FROM no_such_table"), std::runtime_error);
+        EXPECT_THROW(statements.prepared("SELECT * FROM no_such_table"), std::runtime_error);
+    }));
+    QList<Row> rows = awaitFuture(db->query("items", {}, {}, "id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (Row{{"id", qint64(1)}, {"name", QStringLiteral("a")}}));
+    EXPECT_EQ(rows[1], (Row{{"id", qint64(3)}, {"name", QStringLiteral("c")}}));
+}
+
 }  // namespace
