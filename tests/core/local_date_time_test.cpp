@@ -52,6 +52,12 @@ TEST(LocalDateTime, IsoTextHasMillisecondsAlwaysMicrosecondsWhenSetAndZOnlyForUt
     EXPECT_EQ(LocalDateTime::utc(2026, 5, 2, 9, 5).toIso(), "2026-05-02T09:05:00.000Z");
     EXPECT_EQ(LocalDateTime::local(10000, 1, 1).toIso(), "+010000-01-01T00:00:00.000");
     EXPECT_EQ(LocalDateTime::local(2025, 3, 7, 9, 30).toDisplayString(), "2025-03-07 09:30:00.000");
+    EXPECT_EQ(LocalDateTime::local(0, 1, 1).toIso(), "0000-01-01T00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(-5, 12, 31, 23, 59, 59, 999).toIso(), "-0005-12-31T23:59:59.999");
+    EXPECT_EQ(LocalDateTime::local(-10000, 1, 1).toIso(), "-010000-01-01T00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(10000, 1, 1).toDisplayString(), "10000-01-01 00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(-10000, 1, 1).toDisplayString(), "-10000-01-01 00:00:00.000");
+    EXPECT_EQ(LocalDateTime::utc(2026, 5, 2, 9, 5, 7, 0, 1).toDisplayString(), "2026-05-02 09:05:07.000001Z");
 }
 
 struct ParseCase {
