@@ -210,18 +210,30 @@ QString formatDurationText(qint64 microseconds) {
     // Negate in unsigned arithmetic so that the most negative value does not overflow.
     bool negative = microseconds < 0;
     quint64 magnitude = negative ? 0 - static_cast<quint64>(microseconds) : static_cast<quint64>(microseconds);
-    quint64 hours = magnitude / 3'600'000'000ULL;
+    const quint64 hours = magnitude / 3'600'000'000ULL;
     quint64 rest = magnitude % 3'600'000'000ULL;
-    quint64 minutes = rest / 60'000'000ULL;
+    const int minutes = int(rest / 60'000'000ULL);
     rest %= 60'000'000ULL;
-    quint64 seconds = rest / 1'000'000ULL;
-    quint64 micros = rest % 1'000'000ULL;
-    return QStringLiteral("%1%2:%3:%4.%5")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(micros, 6, 10, QLatin1Char('0'));
+    const int seconds = int(rest / 1'000'000ULL);
+    const int micros = int(rest % 1'000'000ULL);
+    char buffer[48];
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    char hourDigits[24];
+    int count = 0;
+    quint64 h = hours;
+    do {
+        hourDigits[count++] = char('0' + h % 10);
+        h /= 10;
+    } while (h != 0);
+    while (count > 0) *out++ = hourDigits[--count];
+    *out++ = ':';
+    out = putDigits(out, minutes, 2);
+    *out++ = ':';
+    out = putDigits(out, seconds, 2);
+    *out++ = '.';
+    out = putDigits(out, micros, 6);
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 namespace {

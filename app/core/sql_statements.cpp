@@ -100,12 +100,25 @@ QList<Row> readAll(StatementCache::Prepared& prepared) {
     return rows;
 }
 
+void appendQuotedIdentifier(QString& text, const QString& name) {
+    text += QLatin1Char('"');
+    if (name.contains(QLatin1Char('"'))) {
+        QString inner = name;
+        inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        text += inner;
+    } else {
+        text += name;
+    }
+    text += QLatin1Char('"');
+}
+
 }  // namespace
 
 QString quoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    appendQuotedIdentifier(quoted, name);
+    return quoted;
 }
 
 QList<Row> query(StatementCache& statements, const QString& table, const QString& where,
@@ -133,20 +146,26 @@ QList<Row> rawQuery(SQLite::Database& db, const QString& statementText, const QL
 }
 
 qint64 insert(StatementCache& statements, const QString& table, const Row& values) {
-    QStringList columns;
-    QStringList placeholders;
+    const QList<Row::Entry>& entries = values.entries();
     QList<SqlValue> args;
-    for (const Row::Entry& entry : values.entries()) {
-        columns << quoteIdentifier(entry.first);
-        placeholders << QStringLiteral("?");
-        args << entry.second;
+    args.reserve(entries.size());
+    QString text;
+    text.reserve(32 + 24 * entries.size());
+    text += QLatin1String("INSERT INTO ");
+    appendQuotedIdentifier(text, table);
+    if (entries.isEmpty()) {
+        text += QLatin1String(" DEFAULT VALUES");
+    } else {
+        text += QLatin1String(" (");
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (i > 0) text += QLatin1String(", ");
+            appendQuotedIdentifier(text, entries[i].first);
+            args << entries[i].second;
+        }
+        text += QLatin1String(") VALUES (");
+        for (qsizetype i = 0; i < entries.size(); ++i) text += i > 0 ? QLatin1String(", ?") : QLatin1String("?");
+        text += QLatin1Char(')');
     }
-    QString text = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
-    if (columns.isEmpty())
-        text += QStringLiteral(" DEFAULT VALUES");
-    else
-        text += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
     prepare(statements, text, args).statement.exec();
     return statements.database().getLastInsertRowid();
 }
@@ -158,16 +177,22 @@ qint64 insert(SQLite::Database& db, const QString& table, const Row& values) {
 
 int update(StatementCache& statements, const QString& table, const Row& values, const QString& where,
            const QList<SqlValue>& args) {
-    QStringList assignments;
+    const QList<Row::Entry>& entries = values.entries();
     QList<SqlValue> bound;
-    for (const Row::Entry& entry : values.entries()) {
-        assignments << quoteIdentifier(entry.first) + QStringLiteral(" = ?");
-        bound << entry.second;
+    bound.reserve(entries.size() + args.size());
+    QString text;
+    text.reserve(32 + 24 * entries.size() + where.size());
+    text += QLatin1String("UPDATE ");
+    appendQuotedIdentifier(text, table);
+    text += QLatin1String(" SET ");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0) text += QLatin1String(", ");
+        appendQuotedIdentifier(text, entries[i].first);
+        text += QLatin1String(" = ?");
+        bound << entries[i].second;
     }
     bound << args;
-    QString text = QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ") +
-                   assignments.join(QStringLiteral(", "));
-    if (!where.isEmpty()) text += QStringLiteral(" WHERE ") + where;
+    if (!where.isEmpty()) text += QLatin1String(" WHERE ") + where;
     return prepare(statements, text, bound).statement.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -116,6 +117,8 @@ TEST(LocalDateTime, DurationTextHasHoursMinutesSecondsAndMicroseconds) {
     EXPECT_EQ(formatDurationText(0), "0:00:00.000000");
     EXPECT_EQ(formatDurationText(5 * 3'600'000'000LL + 30 * 60'000'000LL), "5:30:00.000000");
     EXPECT_EQ(formatDurationText(-(10 * 3'600'000'000LL + 30 * 60'000'000LL)), "-10:30:00.000000");
+    EXPECT_EQ(formatDurationText(-(100 * 3'600'000'000LL + 59 * 60'000'000LL + 7'000'123LL)), "-100:59:07.000123");
+    EXPECT_EQ(formatDurationText(std::numeric_limits<qint64>::min()), "-2562047788:00:54.775808");
     EXPECT_EQ(LocalDateTime::utc(2026, 1, 1).zoneOffsetText(), "0:00:00.000000");
 }
 

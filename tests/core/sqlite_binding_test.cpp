@@ -87,6 +87,23 @@ TEST(SqliteBinding, ValuesAreBoundNotSpliced) {
     EXPECT_EQ(sqlValueText(*rows[0].find("name")), hostile);
 }
 
+TEST(SqliteBinding, NamesAreQuotedAsIdentifiers) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = awaitTask(databaseFactory().openDatabase("names.db", 1, [](SQLite::Database& c, int) {
+        c.exec("CREATE TABLE \"odd \"\"table\"\"\" (id INTEGER PRIMARY KEY, \"say \"\"hi\"\"\" TEXT, \"order\" TEXT)");
+    }));
+    const QString table = QStringLiteral("odd \"table\"");
+    const QString column = QStringLiteral("say \"hi\"");
+    EXPECT_EQ(awaitFuture(db->insert(table, Row{{column, QStringLiteral("a")}, {"order", QStringLiteral("b")}})), 1);
+    EXPECT_EQ(awaitFuture(db->insert(table, Row{})), 2);  // DEFAULT VALUES
+    EXPECT_EQ(awaitFuture(db->update(table, Row{{column, QStringLiteral("c")}, {"order", QStringLiteral("d")}}, "id = ?", {qint64(2)})), 1);
+    const QList<Row> rows = awaitFuture(db->query(table, {}, {}, "id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (Row{{"id", qint64(1)}, {column, QStringLiteral("a")}, {"order", QStringLiteral("b")}}));
+    EXPECT_EQ(rows[1], (Row{{"id", qint64(2)}, {column, QStringLiteral("c")}, {"order", QStringLiteral("d")}}));
+    EXPECT_EQ(sql::quoteIdentifier(column), "\"say \"\"hi\"\"\"");
+}
+
 TEST(SqliteBinding, TwoOpensOfOnePathShareTheFirstAndCreateOnce) {
     test::FreshStore fresh;
     std::atomic<int> creates{0};
