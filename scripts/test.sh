@@ -2,7 +2,8 @@
 # The whole test suite: installs what is missing, builds, and runs every test through CTest.
 #   1. build/main    the Linux build: core, app, engine, plugins, host; unit and end-to-end tests
 #   2. build/asan    app_core and its tests under AddressSanitizer + UndefinedBehaviorSanitizer
-#   3. build/windows the Win32 host cross-compiled with MinGW-w64, its tests run under Wine
+#   3. build/fuzz    the libFuzzer targets of tests/fuzz (clang), each run for a few seconds
+#   4. build/windows the Win32 host cross-compiled with MinGW-w64, its tests run under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --wine
@@ -23,6 +24,9 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 ctest --test-dir build/asan -j "$jobs" --timeout 300
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+echo "== Fuzz targets, a few seconds each from their seed corpora"
+scripts/fuzz.sh 5
 
 if [[ -f host/windows/CMakeLists.txt && -x scripts/test-windows.sh ]]; then
   echo "== Windows host under Wine"

@@ -1,10 +1,14 @@
 #include "appointment_list.h"
 
+#include "calendar_day.h"
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
+#include "focus_ring.h"
 #include "uncaught_errors.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -80,9 +84,57 @@ namespace {
 
 class ListView : public QListView {
 public:
-    using QListView::QListView;
+    ListView(AppointmentList* list) : QListView(list), list_(list) {}
 
 protected:
+    bool isHeader(const QModelIndex& index) const {
+        return index.isValid() && !static_cast<const AppointmentListModel*>(model())->rowAt(index.row()).entry;
+    }
+    // Up and Down pass over the day headers; a header at either end keeps the current row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action != MoveUp && action != MoveDown) return QListView::moveCursor(action, modifiers);
+        const int step = action == MoveUp ? -1 : 1;
+        const QModelIndex current = currentIndex();
+        int row = current.isValid() ? current.row() + step : (step > 0 ? 0 : model()->rowCount() - 1);
+        for (; row >= 0 && row < model()->rowCount(); row += step) {
+            const QModelIndex candidate = model()->index(row, 0);
+            if (!isHeader(candidate)) return candidate;
+        }
+        return current;
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QListView::focusInEvent(event);
+        // From the event loop: the view's own focus is announced after this handler, and the
+        // row that has the focus must be announced after the view.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!hasFocus()) return;
+            if (!currentIndex().isValid() || isHeader(currentIndex())) {
+                QPersistentModelIndex first;
+                for (int row = 0; row < model()->rowCount() && !first.isValid(); ++row)
+                    if (!isHeader(model()->index(row, 0))) first = model()->index(row, 0);
+                if (first.isValid()) setCurrentIndex(first);
+            }
+            if (currentIndex().isValid() && QAccessible::isActive()) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(currentIndex().row());
+                QAccessible::updateAccessibility(&focus);
+            }
+        }, Qt::QueuedConnection);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+            event->accept();
+            list_->activate(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QListView::currentChanged(current, previous);
+        viewport()->update();
+    }
+
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter painter(viewport());
@@ -90,6 +142,9 @@ protected:
         }
         QListView::paintEvent(event);
     }
+
+private:
+    AppointmentList* list_;
 };
 
 class Delegate : public QStyledItemDelegate {
@@ -111,6 +166,18 @@ public:
         const QFont font = listFont();
         if (!row.entry) AppointmentSectionHeader::paint(*painter, option.rect, font, row.section->title, scheme);
         else AppointmentTile::paint(*painter, option.rect, font, *row.entry, scheme);
+        if (index == list_->view()->currentIndex() && FocusRing::isKeyboardFocus(list_->view())) {
+            // The focus ring of the current row, the same two lines as elsewhere.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setBrush(Qt::NoBrush);
+            const QRectF outer = QRectF(option.rect).adjusted(2, 2, -2, -3);
+            painter->setPen(QPen(argb(scheme.primaryText), 2));
+            painter->drawRoundedRect(outer, 4, 4);
+            painter->setPen(QPen(argb(scheme.calendarBackground), 1));
+            painter->drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+            painter->restore();
+        }
     }
 
 private:
@@ -140,8 +207,18 @@ int AppointmentListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant AppointmentListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& row = rows_[index.row()];
+    if (role == Qt::AccessibleTextRole) {
+        if (!row.entry) return row.section->title;
+        if (row.entry->isPlaceholder)
+            return QStringLiteral("Add an appointment on %1 %2")
+                .arg(monthNames().at(row.section->day.month()))
+                .arg(row.section->day.day());
+        return row.entry->time + QStringLiteral(", ") + row.entry->text;
+    }
+    if (role == Qt::AccessibleDescriptionRole) return row.entry ? QVariant() : QStringLiteral("heading");
+    if (role != Qt::DisplayRole) return {};
     if (!row.entry) return row.section->title;
     return row.entry->time.isEmpty() ? row.entry->text : row.entry->time + QLatin1Char(' ') + row.entry->text;
 }
@@ -203,11 +280,13 @@ AppointmentList::AppointmentList(QWidget* parent) : QWidget(parent) {
     spinner_ = new Spinner(this);
     model_ = new AppointmentListModel(this);
     view_ = new ListView(this);
+    view_->setObjectName(QStringLiteral("appointmentList"));
+    view_->setAccessibleName(QStringLiteral("Appointments"));
     view_->setModel(model_);
     view_->setItemDelegate(new Delegate(this, model_));
     view_->setFrameShape(QFrame::NoFrame);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
-    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setFocusPolicy(Qt::TabFocus);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -248,6 +327,14 @@ QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime start
     if (succeeded) {
         model_->setSections(std::move(sections));
         stack_->setCurrentWidget(view_);
+        if (view_->hasFocus()) {
+            // A rebuild under the keyboard focus: the first row takes it again.
+            for (int row = 0; row < model_->rowCount(); ++row) {
+                if (!model_->rowAt(row).entry) continue;
+                view_->setCurrentIndex(model_->index(row, 0));
+                break;
+            }
+        }
     } else {
         model_->setSections({});
         stack_->setCurrentWidget(spinner_);

@@ -8,6 +8,12 @@
 // cost anything. List font size = fontSize - 1, kept within [10, 28]. All colours come from the
 // provider's scheme; the whole area is listBackground.
 //
+// Keyboard: the list is in the Tab chain (never focused by a click); Up and Down move between the
+// rows, passing over the day headers, and Enter (or Space) on a row acts as a tap on it. The
+// current row gets the focus ring while the keyboard is in use. Each row reads to assistive
+// technology as "5:33 AM, Dentist at the corner", "Add an appointment on December 17", or the
+// header's title (described as a heading).
+//
 // Thread: the UI thread. A query that completes after the widget is gone is dropped.
 #pragma once
 
@@ -89,7 +95,12 @@ signals:
 
 private:
     QCoro::Task<void> fetch(quint64 generation, LocalDateTime startDay);
+
+public:
+    // A tap (or Enter) on the row at `index`.
     void activate(const QModelIndex& index);
+
+private:
 
     Inputs inputs_;
     quint64 generation_ = 0;

@@ -1,10 +1,14 @@
 #include "calendar_day_widget.h"
 
+#include "accessibility.h"
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +17,9 @@
 CalendarDayWidget::CalendarDayWidget(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    accessibility::install();
+    accessibility::setRole(this, QAccessible::Cell);
     singleTapTimer_.setSingleShot(true);
     connect(&singleTapTimer_, &QTimer::timeout, this, [this] {
         invokeCallback(onTap_);
@@ -25,6 +32,15 @@ void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, 
     onTap_ = std::move(onTap);
     onDoubleTap_ = std::move(onDoubleTap);
     fontSize_ = fontSize;
+    const QDate date(day_.date.year(), day_.date.month(), day_.date.day());
+    QStringList facts;
+    if (day_.isToday) facts << QStringLiteral("today");
+    if (day_.isSelected) facts << QStringLiteral("selected");
+    if (day_.hasAppointments) facts << QStringLiteral("has appointments");
+    if (!day_.isCurrentMonth) facts << QStringLiteral("other month");
+    accessibility::setName(this, QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("dddd, MMMM d, yyyy")),
+                           facts.join(QStringLiteral(", ")));
+    accessibility::setSelected(this, day_.isSelected);
     update();
 }
 
@@ -92,4 +108,20 @@ void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (!rect().contains(event->position().toPoint())) return;
     singleTapTimer_.start(doubleTapTimeout());
+}
+
+void CalendarDayWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            singleTapTimer_.stop();
+            invokeCallback(onTap_);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            singleTapTimer_.stop();
+            invokeCallback(onDoubleTap_);
+            break;
+        default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
 }

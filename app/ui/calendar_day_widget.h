@@ -8,7 +8,11 @@
 //
 // Taps: a single tap is reported only once no double tap can follow (after the double-click
 // interval has passed without a second press); a double tap is reported on its second release
-// and cancels the pending single tap. Thread: the UI thread.
+// and cancels the pending single tap. From the keyboard, Space is a single tap and Enter a double
+// tap, both at once; other keys go on to the grid. Only the grid's selected cell takes part in
+// the Tab chain (the grid sets its focus policy). The cell reads to assistive technology as its
+// full date ("Thursday, December 17, 2026"), described by today, selected, has appointments and
+// other month. Thread: the UI thread.
 #pragma once
 
 #include "calendar_day.h"
@@ -38,6 +42,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CalendarDay day_;

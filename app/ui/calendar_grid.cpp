@@ -1,5 +1,6 @@
 #include "calendar_grid.h"
 
+#include "accessibility.h"
 #include "calendar_day_widget.h"
 #include "calendar_menu_cell.h"
 #include "callback.h"
@@ -7,6 +8,7 @@
 #include "clock.h"
 #include "color_scheme_provider.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace {
@@ -14,8 +16,10 @@ namespace {
 // A weekday title ("Su" ... "Sa") with the cell edges, primaryText at fontSize.
 class WeekdayCell : public QWidget {
 public:
-    WeekdayCell(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
+    WeekdayCell(QString label, QString name, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        accessibility::setRole(this, QAccessible::ColumnHeader);
+        setAccessibleName(name);
     }
     double fontSize = 18.0;
 
@@ -41,7 +45,13 @@ private:
 }  // namespace
 
 CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent) {
-    for (int column = 0; column < 7; ++column) weekdays_.append(new WeekdayCell(weekDayLabels()[column], this));
+    accessibility::install();
+    setAccessibleName(QStringLiteral("Month"));
+    static const QStringList weekdayNames{QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+                                          QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
+                                          QStringLiteral("Friday"),   QStringLiteral("Saturday")};
+    for (int column = 0; column < 7; ++column)
+        weekdays_.append(new WeekdayCell(weekDayLabels()[column], weekdayNames[column], this));
     for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this));
     menu_ = new CalendarMenuCell(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -89,7 +99,29 @@ void CalendarGrid::setInputs(Inputs inputs) {
         updateGeometry();
         placeCells();
     }
+    moveKeyboardFocus();
     update();
+}
+
+CalendarDayWidget* CalendarGrid::keyboardCell() const {
+    for (CalendarDayWidget* cell : days_)
+        if (cell->focusPolicy() != Qt::NoFocus) return cell;
+    return nullptr;
+}
+
+void CalendarGrid::moveKeyboardFocus() {
+    CalendarDayWidget* target = nullptr;
+    for (CalendarDayWidget* cell : days_)
+        if (cell->day().isSelected) target = cell;
+    if (!target) {
+        for (CalendarDayWidget* cell : days_)
+            if (cell->day().isCurrentMonth) { target = cell; break; }
+    }
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused) && focused != menu_;
+    setAccessibleName(monthTitle(inputs_.month));
+    for (CalendarDayWidget* cell : days_) cell->setFocusPolicy(cell == target ? Qt::TabFocus : Qt::NoFocus);
+    if (hadFocus && target && focused != target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void CalendarGrid::paintEvent(QPaintEvent*) {

@@ -4,7 +4,10 @@
 // is the menu cell; the other 41 are day cells built from _buildCalendar. The grid reads the
 // clock (Clock::now) once per build for today's cell. Holds no state of its own: the home page
 // hands it new inputs on every rebuild and again when its marks query completes.
-// Thread: the UI thread.
+//
+// Keyboard: only the selected day's cell (keyboardCell) is in the Tab chain; when the selection
+// moves while a cell has the focus, the focus moves along, and with it the screen reader's focus. To assistive technology the grid is a table of six weeks by
+// seven weekdays (see accessibility.h). Thread: the UI thread.
 #pragma once
 
 #include "calendar_day.h"
@@ -38,6 +41,9 @@ public:
     // Cells in reading order (41 day cells), the menu cell and the weekday title cells.
     const QList<CalendarDayWidget*>& dayCells() const { return days_; }
     CalendarMenuCell* menuCell() const { return menu_; }
+    // The one day cell in the Tab chain: the selected day, or the month's first day when the
+    // selected day is not shown.
+    CalendarDayWidget* keyboardCell() const;
     const QList<QWidget*>& weekdayCells() const { return weekdays_; }
 
     QSize sizeHint() const override;
@@ -49,6 +55,8 @@ protected:
 private:
     int weekdayRowHeight() const;
     void placeCells();
+    // Puts the selected cell (or the first of the month) in the Tab chain and the others out.
+    void moveKeyboardFocus();
 
     Inputs inputs_;
     QList<QWidget*> weekdays_;

@@ -1,5 +1,6 @@
 #include "calendar_header.h"
 
+#include "accessibility.h"
 #include "calendar_day.h"
 #include "callback.h"
 #include "cell_painting.h"
@@ -7,15 +8,29 @@
 #include "ink_ripple.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// Space and Enter act as a tap on the header's parts.
+bool isPressKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+}  // namespace
 
 // A flat text button: the label in primaryText, the toolkit's ink ripple while pressed.
 class HeaderButton : public QWidget {
 public:
-    HeaderButton(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)), ripple_(this) {
+    HeaderButton(QString text, QString accessibleName, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), ripple_(this) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
+        accessibility::setRole(this, QAccessible::Button);
+        setAccessibleName(accessibleName);
     }
     std::function<void()> onPressed;
     double fontSize = 18.0;
@@ -43,6 +58,11 @@ protected:
         ripple_.release();
         if (rect().contains(event->position().toPoint())) invokeCallback(onPressed);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isPressKey(event)) return QWidget::keyPressEvent(event);
+        event->accept();
+        invokeCallback(onPressed);
+    }
 
 private:
     QString text_;
@@ -52,7 +72,10 @@ private:
 // The month title; a tap anywhere on it calls back, with no feedback.
 class HeaderTitle : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit HeaderTitle(QWidget* parent) : QWidget(parent) {
+        setFocusPolicy(Qt::TabFocus);
+        accessibility::setRole(this, QAccessible::Button);
+    }
     std::function<void()> onTap;
     QString text;
     double fontSize = 18.0;
@@ -73,13 +96,18 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) invokeCallback(onTap);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!isPressKey(event)) return QWidget::keyPressEvent(event);
+        event->accept();
+        invokeCallback(onTap);
+    }
 };
 
 CalendarHeader::CalendarHeader(QWidget* parent)
     : QWidget(parent),
-      previous_(new HeaderButton(QStringLiteral("<<"), this)),
+      previous_((accessibility::install(), new HeaderButton(QStringLiteral("<<"), QStringLiteral("Previous month"), this))),
       title_(new HeaderTitle(this)),
-      next_(new HeaderButton(QStringLiteral(">>"), this)) {
+      next_(new HeaderButton(QStringLiteral(">>"), QStringLiteral("Next month"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -87,6 +115,9 @@ CalendarHeader::CalendarHeader(QWidget* parent)
     layout->addWidget(title_, 5);
     layout->addWidget(next_, 1);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    previous_->setObjectName(QStringLiteral("previousMonth"));
+    title_->setObjectName(QStringLiteral("monthTitle"));
+    next_->setObjectName(QStringLiteral("nextMonth"));
     previous_->onPressed = [this] { invokeCallback(inputs_.onPrevious); };
     next_->onPressed = [this] { invokeCallback(inputs_.onNext); };
     title_->onTap = [this] { invokeCallback(inputs_.onTitleTap); };
@@ -98,6 +129,7 @@ void CalendarHeader::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
     previous_->fontSize = next_->fontSize = title_->fontSize = inputs_.fontSize;
     title_->text = monthTitle(inputs_.month);
+    accessibility::setName(title_, title_->text + QStringLiteral(", go to current month"));
     if (resized) {
         previous_->updateGeometry();
         next_->updateGeometry();

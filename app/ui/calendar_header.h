@@ -3,7 +3,9 @@
 // Holds no state: the home page hands it new inputs on every rebuild and it reports taps back.
 // "<<" and ">>" take one share of the width each and the title five; the buttons use
 // primaryText at fontSize + 4, the title primaryText at fontSize + 6. The title reacts to a tap
-// anywhere on its area, without visual feedback. Thread: the UI thread.
+// anywhere on its area, without visual feedback. All three are in the Tab chain (never focused by
+// a click) and answer Space or Enter as a tap; they read as the buttons "Previous month", "Next
+// month" and "<month> <year>, go to current month". Thread: the UI thread.
 #pragma once
 
 #include "local_date_time.h"

@@ -1,15 +1,19 @@
 #include "calendar_home_page.h"
 
 #include "appointment_list.h"
+#include "calendar_day_widget.h"
 #include "calendar_grid.h"
 #include "calendar_header.h"
 #include "clock.h"
 #include "database_helper.h"
 #include "edit_event_dialog.h"
+#include "focus_ring.h"
 #include "modal_dialog.h"
 #include "settings_dialog.h"
 #include "uncaught_errors.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +62,14 @@ void _CalendarHomePageState::selectDay(LocalDateTime day) {
 void _CalendarHomePageState::selectAndAdd(LocalDateTime day) {
     setState([this, day] { _selectedDay = day; });
     runDetached(_showEditDialog(day, std::nullopt));
+}
+
+void _CalendarHomePageState::moveSelection(int days) {
+    setState([this, days] {
+        _selectedDay = LocalDateTime::local(_selectedDay.year(), _selectedDay.month(), _selectedDay.day() + days);
+        if (_selectedDay.year() != _displayedMonth.year() || _selectedDay.month() != _displayedMonth.month())
+            _displayedMonth = LocalDateTime::local(_selectedDay.year(), _selectedDay.month(), 1);
+    });
 }
 
 void _CalendarHomePageState::add() { runDetached(_showEditDialog(_selectedDay, std::nullopt)); }
@@ -136,6 +148,41 @@ CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> 
     layout->addWidget(list_, 1);
     state_ = new _CalendarHomePageState(this);
     state_->build();
+    FocusRing::install();
+}
+
+void CalendarHomePage::focusSelectedDay(Qt::FocusReason reason) {
+    if (QWidget* cell = grid_->keyboardCell()) cell->setFocus(reason);
+}
+
+void CalendarHomePage::focusInEvent(QFocusEvent* event) {
+    // The page itself takes no focus: it hands it on to the selected day, from the event loop, so
+    // that listeners (the accessibility bridge) hear of the page's focus before the day's.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus()) focusSelectedDay(reason); }, Qt::QueuedConnection);
+}
+
+void CalendarHomePage::keyPressEvent(QKeyEvent* event) {
+    const bool inGrid = qobject_cast<CalendarDayWidget*>(QApplication::focusWidget()) &&
+                        grid_->isAncestorOf(QApplication::focusWidget());
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (!inGrid) return QWidget::keyPressEvent(event);
+            const int key = event->key();
+            state_->moveSelection(key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -7 : 7);
+            break;
+        }
+        case Qt::Key_PageUp: state_->_previousMonth(); break;
+        case Qt::Key_PageDown: state_->_nextMonth(); break;
+        case Qt::Key_Home: state_->_resetToCurrentMonth(); break;
+        default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
 }
 
 CalendarHomePage::~CalendarHomePage() = default;

@@ -7,6 +7,12 @@
 // 6 weeks) and the list; only the latest marks query's result is used, and the grid is drawn
 // before it completes (with the previous marks until then).
 //
+// Keyboard (keys the focused part does not use itself): in the grid, the arrows move the selection
+// by a day or a week, and a move onto another month's day shows that month; anywhere, Page Up and
+// Page Down are "<<" and ">>", Home is the title's tap. Focus given to the page goes on to the
+// selected day (so at start, when the host focuses its content). Tab order: header, grid, menu
+// cell, list.
+//
 // Thread: the UI thread. Store failures of the marks query leave the grid without new marks.
 #pragma once
 
@@ -39,6 +45,8 @@ public:
     void _resetToCurrentMonth();
     void selectDay(LocalDateTime day);
     void selectAndAdd(LocalDateTime day);
+    // Moves the selection by `days`; a day of another month shows that month.
+    void moveSelection(int days);
     void add();
     void edit(Appointment appointment);
     // Opens the editor and waits until it closes, then rebuilds.
@@ -85,10 +93,17 @@ public:
     double fontSize() const { return fontSize_; }
     const std::function<void(double)>& onFontSizeChanged() const { return onFontSizeChanged_; }
 
+    // Gives the keyboard focus to the grid's selected day.
+    void focusSelectedDay(Qt::FocusReason reason);
+
     _CalendarHomePageState& state() { return *state_; }
     CalendarHeader* header() const { return header_; }
     CalendarGrid* grid() const { return grid_; }
     AppointmentList* list() const { return list_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class _CalendarHomePageState;

@@ -1,9 +1,11 @@
 #include "calendar_menu_cell.h"
 
+#include "accessibility.h"
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +14,11 @@ CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), ripple_(t
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Settings / About"));
     setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("menuCell"));
+    setFocusPolicy(Qt::TabFocus);
+    accessibility::install();
+    accessibility::setRole(this, QAccessible::Button);
+    setAccessibleName(QStringLiteral("Settings and about"));
 }
 
 void CalendarMenuCell::setInputs(std::function<void()> onTap, double fontSize) {
@@ -47,4 +54,11 @@ void CalendarMenuCell::mouseReleaseEvent(QMouseEvent* event) {
     ripple_.release();
     event->accept();
     if (rect().contains(event->position().toPoint())) invokeCallback(onTap_);
+}
+
+void CalendarMenuCell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    invokeCallback(onTap_);
 }

@@ -2,7 +2,8 @@
 //
 // 40 px high, calendarBackground at alpha 77 with the grid's cell edges, "•••" centred in
 // primaryText at alpha 179 at fontSize + 2 with a line height of 1.0, the tooltip
-// "Settings / About", and an ink ripple while pressed. Thread: the UI thread.
+// "Settings / About", and an ink ripple while pressed. In the Tab chain; Space or Enter taps it.
+// Reads as the button "Settings and about". Thread: the UI thread.
 #pragma once
 
 #include "ink_ripple.h"
@@ -26,6 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> onTap_;

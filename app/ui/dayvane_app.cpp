@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QLocale>
 #include <QPointer>
+#include <QFocusEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -157,6 +158,13 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 }
 
 DayvaneApp::~DayvaneApp() = default;
+
+void DayvaneApp::focusInEvent(QFocusEvent* event) {
+    // From the event loop, after the focus event of the root itself has gone out.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus() && homePage_) homePage_->focusSelectedDay(reason); },
+                              Qt::QueuedConnection);
+}
 
 void DayvaneApp::warmUpFonts() {
     // The sizes and texts of the first frame at the default font size: day cells and weekday titles

@@ -85,6 +85,10 @@ public:
     ColorSchemeProvider* provider() const { return provider_; }
     CalendarHomePage* homePage() const { return homePage_; }
 
+protected:
+    // Focus given to the root (the host focuses its content) goes on to the home page.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     friend class _DayvaneAppState;
     ColorSchemeProvider* provider_ = nullptr;

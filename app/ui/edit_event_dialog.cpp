@@ -1,12 +1,15 @@
 #include "edit_event_dialog.h"
 
+#include "accessibility.h"
 #include "color_scheme_provider.h"
 #include "edit_event_dialog_state.h"
 #include "material_icons.h"
 #include "pressable_row.h"
 #include "uncaught_errors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,9 +66,11 @@ QPushButton* iconTextButton(char16_t icon, const QString& name, QWidget* parent)
     return button;
 }
 
-QToolButton* iconButton(const QString& name, QWidget* parent) {
+QToolButton* iconButton(const QString& name, const QString& accessibleName, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
+    accessibility::setRole(button, QAccessible::Button);
+    button->setAccessibleName(accessibleName);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(material_icons::font(kIconSize));
@@ -86,6 +92,9 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     : QWidget(parent), date_(date), appointment_(appointment),
       state_(new _EditEventDialogState(date, std::move(appointment), this)) {
     setObjectName(QStringLiteral("EditEventDialog"));
+    accessibility::install();
+    accessibility::setRole(this, QAccessible::Dialog);
+    setAccessibleName(appointment_ ? QStringLiteral("Edit appointment") : QStringLiteral("New appointment"));
     setFont(textFont());
     // Read by the modal layer: this dialog keeps 16 from the window's edges, not the default.
     setProperty("modalInset", kWindowInset);
@@ -113,6 +122,7 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     earlyField_->setMaxLength(3);
     earlyField_->setInputMethodHints(Qt::ImhDigitsOnly);
     earlyField_->setFont(textFont());
+    earlyField_->setAccessibleName(QStringLiteral("Remind early, minutes"));
     earlyField_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
                                               " color: black; padding: 2px 0px; }"
                                               "QLineEdit:focus { border-bottom: 2px solid %2; }")
@@ -128,6 +138,8 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     details_->setPlaceholderText(QStringLiteral("Enter details here..."));
     details_->setFrameShape(QFrame::NoFrame);
     details_->setFont(textFont());
+    details_->setTabChangesFocus(true);
+    details_->setAccessibleName(QStringLiteral("Details"));
     details_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: black; }"));
     layout->addWidget(details_, 1);
 
@@ -136,6 +148,8 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     repeatPanel_->setObjectName(QStringLiteral("repeatPanel"));
     repeatPanel_->setFixedHeight(kRepeatPanelHeight);
     repeatPanel_->setFrameShape(QFrame::NoFrame);
+    repeatPanel_->setFocusPolicy(Qt::NoFocus);  // its options take the focus, not the panel
+    repeatPanel_->setAccessibleName(QStringLiteral("Repeat"));
     repeatPanel_->setWidgetResizable(true);
     repeatPanel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     repeatPanel_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -158,12 +172,12 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
 
     // The actions, spaced evenly.
     auto* actions = new QHBoxLayout;
-    deleteButton_ = iconButton(QStringLiteral("deleteButton"), this);
-    notificationButton_ = iconButton(QStringLiteral("notificationButton"), this);
-    repeatButton_ = iconButton(QStringLiteral("repeatButton"), this);
-    musicButton_ = iconButton(QStringLiteral("musicButton"), this);
-    bellButton_ = iconButton(QStringLiteral("bellButton"), this);
-    saveButton_ = iconButton(QStringLiteral("saveButton"), this);
+    deleteButton_ = iconButton(QStringLiteral("deleteButton"), QStringLiteral("Delete"), this);
+    notificationButton_ = iconButton(QStringLiteral("notificationButton"), QStringLiteral("Notification"), this);
+    repeatButton_ = iconButton(QStringLiteral("repeatButton"), QStringLiteral("Repeat"), this);
+    musicButton_ = iconButton(QStringLiteral("musicButton"), QStringLiteral("Sound"), this);
+    bellButton_ = iconButton(QStringLiteral("bellButton"), QStringLiteral("Bell"), this);
+    saveButton_ = iconButton(QStringLiteral("saveButton"), QStringLiteral("Save"), this);
     actions->addStretch(1);
     for (QToolButton* b : {deleteButton_, notificationButton_, repeatButton_, musicButton_, bellButton_, saveButton_}) {
         actions->addWidget(b);
@@ -182,6 +196,11 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     connect(bellButton_, &QToolButton::clicked, state_, &_EditEventDialogState::toggleBell);
     connect(saveButton_, &QToolButton::clicked, this, [this] { runDetached(state_->_save()); });
     connect(state_, &_EditEventDialogState::changed, this, &EditEventDialog::refresh);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* save = new QShortcut(keys, this);
+        save->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(save, &QShortcut::activated, saveButton_, &QToolButton::click);
+    }
 }
 
 EditEventDialog::~EditEventDialog() = default;
@@ -201,6 +220,18 @@ void EditEventDialog::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 8, 8);
 }
 
+void EditEventDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter on a focused button presses it (Space already does); other keys go to the modal layer.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier &&
+        button && isAncestorOf(button)) {
+        event->accept();
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void EditEventDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
@@ -217,6 +248,11 @@ QWidget* EditEventDialog::_buildRadioOption(qint64 code) {
 
     auto* row = new PressableRow([state = state_, code] { state->setRepeats(code); }, repeatList_);
     row->setObjectName(QStringLiteral("repeatOption%1").arg(code));
+    row->setPressOnEnter(true);
+    row->setProperty("repeatCode", code);
+    accessibility::setRole(row, QAccessible::RadioButton);
+    accessibility::setChecked(row, selected);
+    row->setAccessibleName(state_->_getRepeatLabel(code));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(12);
@@ -240,6 +276,13 @@ void EditEventDialog::refresh() {
     const LocalDateTime& date = s.selectedDate();
     dateButton_->setText(QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year()));
     timeButton_->setText(_EditEventDialogState::timeText(s.selectedTime()));
+    accessibility::setName(dateButton_, QStringLiteral("Date, ") + dateButton_->text());
+    accessibility::setName(timeButton_, QStringLiteral("Time, ") + timeButton_->text());
+    accessibility::setChecked(notificationButton_, s.hasNotification());
+    accessibility::setChecked(repeatButton_, s.repeats() > 0);
+    accessibility::setExpanded(repeatButton_, s.isRepeatVisible());
+    accessibility::setChecked(musicButton_, s.music());
+    accessibility::setChecked(bellButton_, s.bell());
 
     setIcon(deleteButton_, material_icons::deleteOutline, kRed);
     setIcon(notificationButton_,
@@ -255,6 +298,8 @@ void EditEventDialog::refresh() {
     repeatPanel_->setVisible(s.isRepeatVisible());
     if (!shown_) return;  // the options need the colour scheme, found once the dialog is placed
     const int scroll = repeatPanel_->verticalScrollBar()->value();
+    QWidget* focused = QApplication::focusWidget();
+    const QVariant focusedCode = focused && repeatList_->isAncestorOf(focused) ? focused->property("repeatCode") : QVariant();
     while (QLayoutItem* item = repeatLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // The row may be the one whose press got us here: drop it from view now, free it later.
@@ -264,10 +309,15 @@ void EditEventDialog::refresh() {
         }
         delete item;
     }
+    // The options follow the details in the Tab order, before the buttons.
+    QWidget* previous = details_;
     for (qint64 code : s.repeatOptions()) {
         QWidget* row = _buildRadioOption(code);
         repeatLayout_->addWidget(row);
         row->show();
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+        if (focusedCode.isValid() && focusedCode.toLongLong() == code) row->setFocus(Qt::OtherFocusReason);
     }
     repeatLayout_->addStretch(1);
     repeatPanel_->verticalScrollBar()->setValue(scroll);

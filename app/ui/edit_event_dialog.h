@@ -9,6 +9,12 @@
 // rounded corners whatever the theme, 400 high and 16 from the window's edges; its texts are 14
 // high whatever the app's font size. The selected repeat option takes the theme's primaryText.
 //
+// Keyboard: Tab and Shift+Tab go through date, time, early offset, details (Tab there moves on, it
+// types no tab), the repeat options while shown, and the six buttons; Enter or Space presses the
+// focused button or option, Ctrl+Enter saves from anywhere, Escape closes (the modal layer). The
+// buttons read to assistive technology as "Delete", "Notification", "Repeat", "Sound", "Bell" and
+// "Save", the toggles with their checked state; the date and time buttons name their values.
+//
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
 #pragma once
 
@@ -51,6 +57,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // One row of the repeat panel: the radio icon (filled in primaryText when selected, else an

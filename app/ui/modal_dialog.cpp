@@ -51,7 +51,8 @@ QHash<QWidget*, QPointer<ModalBarrier>>& openDialogs() {
 class ModalBarrier : public QWidget {
 public:
     ModalBarrier(QWidget* host, QWidget* dialog)
-        : QWidget(host), host_(host), dialog_(dialog), state_(std::make_shared<ModalState>()) {
+        : QWidget(host), host_(host), dialog_(dialog), previousFocus_(QApplication::focusWidget()),
+          state_(std::make_shared<ModalState>()) {
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
         dialog->setParent(this);
@@ -86,7 +87,9 @@ public:
     void close() {
         if (state_->closed) return;
         forget();
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == this;
         hide();
+        if (hadFocus && previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
         deleteLater();
         state_->finish();
     }
@@ -104,6 +107,23 @@ protected:
             }
         }
         return QWidget::eventFilter(watched, event);
+    }
+
+    // Keeps Tab and Shift+Tab inside the dialog, going round.
+    bool focusNextPrevChild(bool next) override {
+        if (!dialog_) return QWidget::focusNextPrevChild(next);
+        QWidget* start = QApplication::focusWidget();
+        if (!start || !isAncestorOf(start)) start = dialog_;
+        QWidget* candidate = start;
+        do {
+            candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+            if (candidate != start && dialog_->isAncestorOf(candidate) && candidate->isVisibleTo(dialog_) &&
+                candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+                candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        } while (candidate && candidate != start);
+        return true;
     }
 
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgba(kBarrierColor)); }
@@ -148,6 +168,7 @@ private:
 
     QPointer<QWidget> host_;
     QPointer<QWidget> dialog_;
+    QPointer<QWidget> previousFocus_;
     std::shared_ptr<ModalState> state_;
 };
 

@@ -5,7 +5,9 @@
 // size hint (limited to the area minus a margin: 40 left and right, 24 top and bottom, or the
 // dialog's int property "modalInset" on every side). A press on the barrier outside the dialog, the
 // Escape key, closeModalDialog, the dialog closing or deleting itself: each closes it. The dialog
-// lies below the provider, so ColorSchemeProvider::of works inside it.
+// lies below the provider, so ColorSchemeProvider::of works inside it. While it is open, Tab and
+// Shift+Tab go round the dialog's own widgets only; when it closes, the keyboard focus goes back
+// to the widget that had it before (when that still exists and shows).
 //
 // Ownership: the barrier takes `dialog` over; both are deleted (later, from the event loop) once
 // the dialog is closed. Thread: the UI thread. The returned task completes from the event loop

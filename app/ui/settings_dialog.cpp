@@ -1,17 +1,21 @@
 #include "settings_dialog.h"
 
+#include "accessibility.h"
 #include "color_scheme_provider.h"
 #include "material_icons.h"
 #include "pressable_row.h"
 #include "settings_dialog_state.h"
 #include "uncaught_errors.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +53,9 @@ QString chooseWithFileDialog(QWidget* parent, bool forExport) {
 SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
     : QWidget(parent), fontSize_(fontSize), state_(new _SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
     setObjectName(QStringLiteral("SettingsDialog"));
+    accessibility::install();
+    accessibility::setRole(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("Settings and about"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 12);
@@ -69,6 +76,9 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     slider_->setTracking(true);
     slider_->setMinimumWidth(240);
     slider_->setCursor(Qt::PointingHandCursor);
+    accessibility::setValueScale(slider_, _SettingsDialogState::sliderValue(0),
+                                 _SettingsDialogState::sliderValue(1) - _SettingsDialogState::sliderValue(0));
+    slider_->setAccessibleName(QStringLiteral("Font size"));
     sliderValueLabel_ = new QLabel(this);
     sliderValueLabel_->setObjectName(QStringLiteral("sliderValueLabel"));
     sliderValueLabel_->setFont(sized(kOptionSize));
@@ -86,6 +96,8 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
         const ColorMode mode = kModes[i];
         auto* row = new PressableRow([state = state_, mode] { state->selectColorMode(mode); }, this);
         row->setObjectName(QStringLiteral("themeOption%1").arg(i));
+        accessibility::setRole(row, QAccessible::RadioButton);
+        row->setAccessibleName(_SettingsDialogState::colorModeLabel(mode));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 4, 4, 4);
         rowLayout->setSpacing(12);
@@ -110,6 +122,9 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
             },
             this);
         row->setObjectName(name);
+        row->setPressOnEnter(true);
+        accessibility::setRole(row, QAccessible::Button);
+        row->setAccessibleName(text);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 4, 4, 4);
         *label = new QLabel(text, row);
@@ -137,6 +152,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 
     auto* linkRow = new PressableRow([state = state_] { runDetached(state->openWebsite()); }, this);
     linkRow->setObjectName(QStringLiteral("websiteLink"));
+    linkRow->setPressOnEnter(true);
+    accessibility::setRole(linkRow, QAccessible::Link);
+    linkRow->setAccessibleName(_SettingsDialogState::websiteHost());
+    linkRow->setAccessibleDescription(_SettingsDialogState::kWebsite);
     auto* linkLayout = new QHBoxLayout(linkRow);
     linkLayout->setContentsMargins(0, 0, 0, 0);
     link_ = new QLabel(_SettingsDialogState::websiteHost(), linkRow);
@@ -189,7 +208,30 @@ void SettingsDialog::showEvent(QShowEvent* event) {
         shown_ = true;
         state_->takeColorModeOnce();
         refresh();
+        // The keyboard starts on the slider, whatever the modal layer focused first.
+        QTimer::singleShot(0, slider_, [slider = slider_] { slider->setFocus(Qt::OtherFocusReason); });
     }
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    QWidget* focused = QApplication::focusWidget();
+    const auto option = std::find(themeRows_.begin(), themeRows_.end(), focused);
+    if (option != themeRows_.end() &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
+        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
+        const int next = (static_cast<int>(option - themeRows_.begin()) + step + 3) % 3;
+        event->accept();
+        state_->selectColorMode(kModes[next]);
+        themeRows_[next]->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        okButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsDialog::refresh() {
@@ -225,6 +267,9 @@ void SettingsDialog::refresh() {
             material_icons::glyph(selected ? material_icons::radioButtonChecked : material_icons::radioButtonUnchecked));
         themeRadios_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? active : text));
         themeRadios_[i]->setProperty("selected", selected);
+        accessibility::setChecked(themeRows_[i], selected);
+        // The options are one Tab stop: the selected one.
+        themeRows_[i]->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
         themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
     importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));

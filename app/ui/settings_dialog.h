@@ -7,6 +7,11 @@
 // dialogBackground, texts dialogText, controls primaryText) and is rebuilt when a new scheme is
 // published; its own text sizes are fixed. The logic lives in _SettingsDialogState.
 //
+// Keyboard: the slider takes the arrows; the theme options are one stop in the Tab chain (the
+// selected one), where the arrows move to and choose the neighbouring option; the calendar file
+// entries and the link open on Space or Enter; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
+// with the size as its value, the options as radio buttons, the link as a link.
+//
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
 #pragma once
 
@@ -45,6 +50,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();

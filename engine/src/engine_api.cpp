@@ -1,6 +1,12 @@
 // The C interface of engine.h over EngineCore.
 #include "dayvane/engine.h"
 
+// This engine hands out QWidget* as native windows and reads monitors as QScreen*: the Linux row
+// of the platform contract in engine.h. A Windows host would pass an HWND and an HMONITOR.
+#if defined(_WIN32)
+#error "The Qt engine implements the Linux row of engine.h's platform contract only (QWidget*, QScreen*); it cannot serve a Windows host, which passes HWND and HMONITOR."
+#endif
+
 #include "engine_core.h"
 #include "engine_view.h"
 #include "message_reply.h"

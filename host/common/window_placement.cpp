@@ -7,7 +7,7 @@ namespace {
 constexpr int32_t kMinWidth = 200;
 constexpr int32_t kMinHeight = 150;
 constexpr int32_t kMaxExtent = 10000;
-constexpr int32_t kMaxCentre = 10000;
+constexpr int64_t kMaxCentre = 10000;
 
 // Width and height in 32-bit arithmetic, as the rectangle's owner computes them.
 int32_t Width(const WindowPlacement& p) { return static_cast<int32_t>(static_cast<uint32_t>(p.right) - static_cast<uint32_t>(p.left)); }
@@ -31,10 +31,14 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
         Line("=== WINDOW VALIDATION FAILED === size %dx%d out of range\n", width, height);
         return false;
     }
-    const int32_t cx = placement.left + width / 2;
-    const int32_t cy = placement.top + height / 2;
+    // In 64 bits: a hand-edited left or top near the 32-bit limits plus half the size does not
+    // fit in 32. Within the centre bounds the values fit in 32 bits again.
+    const int64_t cx = static_cast<int64_t>(placement.left) + width / 2;
+    const int64_t cy = static_cast<int64_t>(placement.top) + height / 2;
     if (cx < -kMaxCentre || cx > kMaxCentre || cy < -kMaxCentre || cy > kMaxCentre) {
-        Line("=== WINDOW VALIDATION FAILED === position (%d,%d) out of range\n", cx, cy);
+        std::printf("=== WINDOW VALIDATION FAILED === position (%lld,%lld) out of range\n", static_cast<long long>(cx),
+                    static_cast<long long>(cy));
+        std::fflush(stdout);
         return false;
     }
     for (const MonitorRect& m : monitors.AttachedMonitors()) {
@@ -42,7 +46,8 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
         const int64_t bottom = static_cast<int64_t>(m.y) + m.height;
         if (m.x <= cx && cx <= right && m.y <= cy && cy <= bottom) return true;
     }
-    Line("=== WINDOW VALIDATION FAILED === center (%d,%d) not on any monitor\n", cx, cy);
+    Line("=== WINDOW VALIDATION FAILED === center (%d,%d) not on any monitor\n", static_cast<int32_t>(cx),
+         static_cast<int32_t>(cy));
     return false;
 }
 

@@ -9,9 +9,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QThread>
 
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 int main(int argc, char** argv) {
     EngineProject project = MakeEngineProject(u"data");
@@ -33,10 +34,14 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QString::fromUtf8(kAppId));
 
     // The session bus (desktop theme, notifications) connects on another thread while the window
-    // and the engine are set up; whoever needs it first then finds it ready or waits less.
-    QThread* busConnection = QThread::create([] { QDBusConnection::sessionBus(); });
-    QObject::connect(busConnection, &QThread::finished, busConnection, &QObject::deleteLater);
-    busConnection->start();
+    // and the engine are set up; whoever needs it first then finds it ready or waits less. The
+    // thread is joined when main returns, by whichever path, before the application object goes.
+    std::jthread busConnection;
+    try {
+        busConnection = std::jthread([] { QDBusConnection::sessionBus(); });
+    } catch (const std::system_error&) {
+        // No thread: the bus connects when it is first needed.
+    }
 
     project.entrypointArguments = std::move(arguments);
 

@@ -107,12 +107,16 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
     frame->setWindowIcon(WindowIcon());
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     // Qt places the window in its own units; X11 is then told the exact physical rectangle.
+    // The stored corner is the frame's, so the position is given the way move() takes it (frame
+    // included): Qt then asks the window manager for north-west gravity, which puts the frame's
+    // corner where asked. setGeometry would ask for static gravity, which puts the client area
+    // there instead, and the frame would creep by its decoration at every start.
     QScreen* screen = ScreenNearest(physical.topLeft());
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QPoint screenOrigin = screen ? screen->geometry().topLeft() : QPoint();
-    frame->setGeometry(screenOrigin.x() + LogicalLength(physical.x() - screenOrigin.x(), ratio),
-                       screenOrigin.y() + LogicalLength(physical.y() - screenOrigin.y(), ratio),
-                       LogicalLength(physical.width(), ratio), LogicalLength(physical.height(), ratio));
+    frame->resize(LogicalLength(physical.width(), ratio), LogicalLength(physical.height(), ratio));
+    frame->move(screenOrigin.x() + LogicalLength(physical.x() - screenOrigin.x(), ratio),
+                screenOrigin.y() + LogicalLength(physical.y() - screenOrigin.y(), ratio));
     if (!frame->winId()) return false;
     x11::SetPhysicalFrameRect(frame, physical);
     target_ = physical;
@@ -181,7 +185,10 @@ bool QtTopLevelWindow::HandleMessage(QEvent* event) {
             if (revealed_) settle_.start();
             return false;
         case QEvent::WindowActivate:
-            if (content_) content_->setFocus();
+            // The first activation focuses the content; later ones leave the focus where the user
+            // put it (for example inside an open dialog).
+            if (content_ && !(window_ && window_->focusWidget() && content_->isAncestorOf(window_->focusWidget())))
+                content_->setFocus();
             return false;
         case QEvent::Close:
             event->accept();

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,21 +11,26 @@ namespace {
 
 int signalSockets[2] = {-1, -1};
 
+// Async-signal-safe: one non-blocking write, and errno as the interrupted code left it. A full
+// socket already holds a wake-up, so the byte that does not fit is not needed.
 void onSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     ssize_t ignored = write(signalSockets[0], &byte, 1);
     (void)ignored;
+    errno = savedErrno;
 }
 
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> callback) : onSignal_(std::move(callback)) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) return;
     notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        char byte;
-        ssize_t ignored = read(signalSockets[1], &byte, 1);
-        (void)ignored;
+        // Signals that arrived together are one request.
+        char bytes[256];
+        while (read(signalSockets[1], bytes, sizeof bytes) > 0) {
+        }
         if (onSignal_) onSignal_();
     });
     struct sigaction action {};

@@ -2,7 +2,8 @@
 // session's logout closes the window the way its close button does (placement saved, exit 0).
 //
 // Owner: the entry point; one object per process. Thread: constructed on the UI thread; the signal
-// handler only writes one byte to a socket, and the callback runs from the event loop.
+// handler only writes one byte to a non-blocking socket and leaves errno as it found it; the
+// callback runs from the event loop, once for signals that arrived before it could run.
 // Failure: when the socket pair cannot be made, the signals keep their default action.
 #pragma once
 

@@ -14,6 +14,12 @@ constexpr const wchar_t* kWindowClassName = L"DAYVANE_HOST_WINDOW";
 // Not in the MinGW headers we build with.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
+HRESULT DwmSetter(HWND window, DWORD attribute, const void* value, DWORD size) {
+    return ::DwmSetWindowAttribute(window, attribute, value, size);
+}
+
+Win32Window::WindowAttributeSetter windowAttributeSetter = DwmSetter;
+
 int liveCount = 0;
 bool classRegistered = false;
 
@@ -134,7 +140,11 @@ void Win32Window::ApplyTitleBarTheme(HWND window) {
     const std::optional<bool> dark = AppThemeIsDark();
     if (!dark) return;
     const BOOL useDarkMode = *dark ? TRUE : FALSE;
-    ::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &useDarkMode, sizeof(useDarkMode));
+    windowAttributeSetter(window, kDwmUseImmersiveDarkMode, &useDarkMode, sizeof(useDarkMode));
+}
+
+void Win32Window::SetWindowAttributeSetter(WindowAttributeSetter setter) {
+    windowAttributeSetter = setter != nullptr ? setter : DwmSetter;
 }
 
 LRESULT CALLBACK Win32Window::WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -48,6 +48,10 @@ public:
     // Whether the user's app theme is dark (AppsUseLightTheme = 0); none when the value is
     // missing or not a DWORD.
     static std::optional<bool> AppThemeIsDark();
+    // How ApplyTitleBarTheme sets a window's DWM attribute: DwmSetWindowAttribute unless a test
+    // installs a recorder (null restores it). Process-wide; the message-loop thread only.
+    using WindowAttributeSetter = HRESULT (*)(HWND window, DWORD attribute, const void* value, DWORD size);
+    static void SetWindowAttributeSetter(WindowAttributeSetter setter);
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 protected:

@@ -127,8 +127,11 @@ protected:
     test::DesktopSession session;
     QTemporaryDir workDir;
 
+    // What the private desktop runs besides Xvfb and the bus.
+    virtual test::DesktopSession::Options desktop() const { return {}; }
+
     void SetUp() override {
-        const QString error = session.start();
+        const QString error = session.start(desktop());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_TRUE(workDir.isValid());
     }
@@ -378,6 +381,83 @@ TEST_F(DayvaneProgramTest, AFailingStartUpStepShowsWhyAndExitsWithOne) {
     // Enter presses the box's button (the key release may then find the box gone; that is fine).
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
     EXPECT_EQ(program.waitForExit(), 1) << program.output().toStdString();
+}
+
+// Under a real window manager, which reparents the window into a decorated frame and honours the
+// gravity the program asks for.
+class DayvaneUnderWindowManagerTest : public DayvaneProgramTest {
+protected:
+    test::DesktopSession::Options desktop() const override {
+        test::DesktopSession::Options options;
+        options.windowManager = true;
+        return options;
+    }
+
+    // The frame's corner as the X server has it (the window manager's frame window, the parent of
+    // the program's window) and the program's client size.
+    Geometry frame(const QString& window) {
+        xcb_connection_t* connection = xcb_connect(session.display().toLatin1().constData(), nullptr);
+        Geometry g;
+        if (xcb_connection_has_error(connection)) {
+            ADD_FAILURE() << "no X connection";
+            xcb_disconnect(connection);
+            return g;
+        }
+        const xcb_window_t client = window.toUInt();
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client), nullptr);
+        if (tree && size && tree->parent != tree->root) {
+            xcb_get_geometry_reply_t* outer =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, tree->parent), nullptr);
+            if (outer) g = Geometry{outer->x, outer->y, size->width, size->height};
+            std::free(outer);
+        } else {
+            ADD_FAILURE() << "the window is not framed by the window manager";
+        }
+        std::free(size);
+        std::free(tree);
+        xcb_disconnect(connection);
+        return g;
+    }
+
+    QByteArray placementFileContent() {
+        QFile file(placementFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(DayvaneUnderWindowManagerTest, TheWindowReturnsExactlyWhereItWasLeftAcrossRestarts) {
+    const Geometry left{120, 60, 455, 600};
+    const QString saved = QStringLiteral("=== WINDOW SAVED TO REGISTRY === left=120 top=60 width=455 height=600");
+    {
+        Program program(session, workDir.path());
+        program.start();
+        const QString window = findMainWindow(program);
+        ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QStringLiteral("455"), QStringLiteral("600")});
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QStringLiteral("120"), QStringLiteral("60")});
+        ASSERT_TRUE(program.waitForLine(saved)) << program.output().toStdString();
+        ASSERT_EQ(frame(window), left);
+        requestClose(window);
+        ASSERT_EQ(program.waitForExit(), 0) << program.output().toStdString();
+    }
+    const QByteArray stored = placementFileContent();
+
+    for (int start = 2; start <= 4; ++start) {
+        SCOPED_TRACE(QStringLiteral("start %1").arg(start).toStdString());
+        Program program(session, workDir.path());
+        program.start();
+        const QString window = findMainWindow(program);
+        ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+        EXPECT_EQ(frame(window), left);
+        // The settling of a restored window is not a move: nothing is saved until the close.
+        EXPECT_FALSE(program.waitForLineStarting(QStringLiteral("=== WINDOW SAVED"), 1500)) << program.output().toStdString();
+        requestClose(window);
+        ASSERT_EQ(program.waitForExit(), 0) << program.output().toStdString();
+        EXPECT_EQ(program.linesStarting(QStringLiteral("=== WINDOW")),
+                  (QStringList{QStringLiteral("=== WINDOW LOADED FROM REGISTRY === left=120 top=60 width=455 height=600"), saved}));
+        EXPECT_EQ(placementFileContent(), stored);
+    }
 }
 
 }  // namespace

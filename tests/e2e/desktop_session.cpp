@@ -53,6 +53,7 @@ DesktopSession::DesktopSession() : root_(QDir::tempPath() + QStringLiteral("/day
 DesktopSession::~DesktopSession() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
     stop(dunst_);
+    stop(windowManager_);
     stop(bus_);
     stop(xvfb_);
     for (auto it = savedVariables_.begin(); it != savedVariables_.end(); ++it) {
@@ -118,6 +119,24 @@ QString DesktopSession::start(Options options) {
     busAddress_ = readFirstLine(bus_, QStringLiteral("bus address"), 20000);
     if (busAddress_.isEmpty()) return QStringLiteral("dbus-daemon did not report its address");
     setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+
+    if (options.windowManager) {
+        if (QString error = startProcess(windowManager_, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            !error.isEmpty())
+            return error;
+        // A window manager announces itself on the root window once it manages the screen.
+        const auto managing = [this] {
+            QProcess xprop;
+            xprop.setProcessEnvironment(environment_);
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+        };
+        if (!QTest::qWaitFor([&] { return managing() || windowManager_.state() == QProcess::NotRunning; }, 20000) ||
+            !managing()) {
+            return QStringLiteral("openbox did not start managing the display: ") +
+                   QString::fromLocal8Bit(windowManager_.readAllStandardError());
+        }
+    }
 
     if (!options.notificationServer) return {};
 

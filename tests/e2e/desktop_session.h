@@ -1,6 +1,7 @@
 // A private desktop for one end-to-end test: its own temporary HOME and XDG folders, its own Xvfb
 // display (picked by Xvfb itself), its own D-Bus session bus that starts no services on demand,
-// and, when asked for, a real notification server (dunst) on that bus.
+// and, when asked for, a real notification server (dunst) on that bus and a real window manager
+// (openbox, with its default configuration) on that display.
 //
 // The test process's environment points at the private desktop while the object lives (HOME,
 // XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS) and is restored afterwards. Every process started here
@@ -27,6 +28,7 @@ class DesktopSession {
 public:
     struct Options {
         bool notificationServer = true;  // start dunst and wait until it owns its bus name
+        bool windowManager = false;      // start openbox (frames, gravity) and wait until it manages
     };
 
     DesktopSession();
@@ -72,6 +74,7 @@ private:
     QProcess xvfb_;
     QProcess bus_;
     QProcess dunst_;
+    QProcess windowManager_;
     QString busAddress_;
     QString display_;
     QString connectionName_;

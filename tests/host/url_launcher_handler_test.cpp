@@ -1,5 +1,7 @@
 // The URL launcher's rules, with a fake opener.
 #include "url_launcher_handler.h"
+#include "web_address.h"
+#include "web_address_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +21,25 @@ public:
 };
 
 TEST(UrlLauncherHandler, OnlyWellFormedWebAddressesCanBeLaunched) {
-    const struct {
-        const char* name;
-        const char* url;
-        bool canLaunch;
-    } cases[] = {
-        {"https", "https://quenmoor.com", true},
-        {"http with path and query", "http://quenmoor.com/about?x=1#top", true},
-        {"upper-case scheme", "HTTPS://quenmoor.com", true},
-        {"file", "file:///etc/passwd", false},
-        {"mailto", "mailto:someone@quenmoor.com", false},
-        {"javascript", "javascript:alert(1)", false},
-        {"no host", "https://", false},
-        {"relative", "quenmoor.com", false},
-        {"space inside", "https://quen moor.com", false},
-        {"leading blank", " https://quenmoor.com", false},
-        {"newline", "https://quenmoor.com\n", false},
-        {"option-like", "--help", false},
-        {"empty", "", false},
-    };
-    for (const auto& c : cases) {
+    for (const web_address_cases::Case& c : web_address_cases::kCases) {
         SCOPED_TRACE(c.name);
         FakeOpener opener;
         UrlLauncherHandler handler(opener);
-        EXPECT_EQ(handler.CanLaunch(QString::fromUtf8(c.url)), c.canLaunch);
-        EXPECT_EQ(handler.Launch(QString::fromUtf8(c.url)), c.canLaunch);
-        EXPECT_EQ(opener.opened.size(), c.canLaunch ? 1 : 0);
+        EXPECT_EQ(handler.CanLaunch(QString::fromUtf8(c.url)), c.webAddress);
+        EXPECT_EQ(handler.Launch(QString::fromUtf8(c.url)), c.webAddress);
+        EXPECT_EQ(opener.opened.size(), c.webAddress ? 1 : 0);
     }
+}
+
+// The platform-neutral rule the Windows plugin applies agrees with the handler on every row.
+TEST(WebAddress, TheSharedRuleAgreesWithTheTable) {
+    for (const web_address_cases::Case& c : web_address_cases::kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsWellFormedWebAddress(std::string_view(c.url)), c.webAddress);
+    }
+    // Bytes that are not UTF-8 (a QString cannot hold them, so only this rule meets them).
+    EXPECT_FALSE(IsWellFormedWebAddress("https://quenmoor.com/\xC3("));
+    EXPECT_FALSE(IsWellFormedWebAddress(std::string_view("https://quenmoor.com/\0x", 23)));
 }
 
 TEST(UrlLauncherHandler, NothingCanBeLaunchedWithoutAnOpener) {

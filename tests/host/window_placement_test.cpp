@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,16 @@ TEST(WindowPlacement, LoadAcceptsOrRejectsStoredValues) {
          "=== WINDOW LOADED FROM REGISTRY === left=1770 top=100 width=301 height=400\n"},
         {"width 300 from the same left", {1770, 100, 300, 400}, {kMain}, true,
          "=== WINDOW LOADED FROM REGISTRY === left=1770 top=100 width=300 height=400\n"},
+        // Hand-edited extremes: the centre lies beyond 32 bits and must not wrap onto a monitor.
+        {"left at the 32-bit maximum", {INT32_MAX, 100, 10000, 400}, {kMain}, false,
+         "=== WINDOW VALIDATION FAILED === position (2147488647,300) out of range\n"
+         "=== WINDOW LOAD REJECTED === position not valid on current display setup\n"},
+        {"top at the 32-bit maximum", {100, INT32_MAX, 400, 10000}, {kMain}, false,
+         "=== WINDOW VALIDATION FAILED === position (300,2147488647) out of range\n"
+         "=== WINDOW LOAD REJECTED === position not valid on current display setup\n"},
+        {"left and top at the 32-bit minimum", {INT32_MIN, INT32_MIN, 10000, 10000}, {kMain}, false,
+         "=== WINDOW VALIDATION FAILED === position (-2147478648,-2147478648) out of range\n"
+         "=== WINDOW LOAD REJECTED === position not valid on current display setup\n"},
         {"width 302 moves the centre off", {1770, 100, 302, 400}, {kMain}, false,
          "=== WINDOW VALIDATION FAILED === center (1921,300) not on any monitor\n"
          "=== WINDOW LOAD REJECTED === position not valid on current display setup\n"},

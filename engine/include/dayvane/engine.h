@@ -41,7 +41,19 @@ typedef struct DayvaneView* DayvaneViewRef;
 typedef struct DayvanePluginRegistrar* DayvanePluginRegistrarRef;
 typedef struct DayvaneMessageReply* DayvaneMessageReplyRef;
 
-/* A native window handle: an HWND on Windows, a QWidget* on Linux. */
+/*
+ * Platform contract. Two handle kinds cross this interface as opaque pointers, and what they are
+ * depends on the platform the engine library is built for:
+ *
+ *   platform  DayvaneNativeWindow (in and out)   monitor of DayvaneGetDpiForMonitor
+ *   Windows   HWND                               HMONITOR
+ *   Linux     QWidget* (a top-level or the view) QScreen*
+ *
+ * An engine library serves exactly one row; a host passes and receives only that row's kinds.
+ * The Qt engine in this tree (engine/src) implements the Linux row and refuses to build for
+ * Windows, where the host's HWND and HMONITOR would be misread as Qt objects; the Windows host
+ * is built and tested against an engine library that implements the Windows row.
+ */
 typedef void* DayvaneNativeWindow;
 
 /*
@@ -119,7 +131,8 @@ DAYVANE_ENGINE_EXPORT void DayvanePluginRegistrarSetMessageHandler(DayvanePlugin
 DAYVANE_ENGINE_EXPORT void DayvaneMessageReplySend(DayvaneMessageReplyRef reply, int success,
                                                    const char* payload_json);
 
-/* DPI of a monitor (96 = 100 %). `monitor` is an HMONITOR on Windows, a QScreen* on Linux. */
+/* DPI of a monitor (96 = 100 %). `monitor` is an HMONITOR on Windows, a QScreen* on Linux (see
+ * the platform contract above). */
 DAYVANE_ENGINE_EXPORT uint32_t DayvaneGetDpiForMonitor(void* monitor);
 
 /* Makes the engine's own output follow standard streams that the host has reopened. */

@@ -102,8 +102,8 @@ TEST_F(EngineHostWindowTest, WithoutAViewOpenFailsAndNothingIsShown) {
     CaptureStderr();
     EXPECT_FALSE(window.Open(L"dayvane", 200, 200, 455, 768));
     EXPECT_EQ(GetCapturedStderr(), "Failed to create view controller.\n");
-    EXPECT_TRUE(test::PumpUntil([] { return false; }, 200) == false);
-    EXPECT_FALSE(IsWindowVisible(window.GetHandle()));
+    // Nothing may show it later either: give a pending reveal the chance to run.
+    EXPECT_FALSE(test::PumpUntil([&] { return IsWindowVisible(window.GetHandle()) != FALSE; }, 500));
     EXPECT_STREQ(DayvaneTestEngineRegistrarsRequested(), "");
 }
 

@@ -141,7 +141,9 @@ TEST(RegistryPlacementStore, RefusedSaveKeepsTheEarlierPlacement) {
     SavePlacement(WindowPlacement{100, 100, 600, 500}, store);
     // A minimised window's frame is tiny.
     SavePlacement(WindowPlacement{-32000, -32000, -31840, -31972}, store);
-    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStdout(),
+              "=== WINDOW SAVED TO REGISTRY === left=100 top=100 width=500 height=400\n"
+              "=== WINDOW NOT SAVED === invalid size 160x28\n");
     const auto raw = key.ReadDwords();
     ASSERT_TRUE(raw.has_value());
     EXPECT_EQ(raw->left, 100);

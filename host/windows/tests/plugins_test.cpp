@@ -12,6 +12,9 @@
 #include "test_engine_control.h"
 #include "test_support.h"
 #include "dayvane/url_launcher_plugin.h"
+#include "web_address_cases.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -112,6 +115,19 @@ TEST_F(PluginsTest, UrlLauncherAsksTheShellWhatCanBeOpened) {
         EXPECT_EQ(reply.success, c.success) << reply.payload;
         if (c.payload != nullptr) {
             EXPECT_EQ(reply.payload, c.payload);
+        }
+    }
+}
+
+// The same table the Linux handler is tested with: the plugin must be exactly as strict.
+TEST_F(PluginsTest, UrlLauncherAcceptsExactlyTheSharedTablesWebAddresses) {
+    for (const web_address_cases::Case& c : web_address_cases::kCases) {
+        SCOPED_TRACE(c.name);
+        for (const char* method : {"canLaunch", "launch"}) {
+            if (c.webAddress && std::string(method) == "launch") continue;  // would start a browser
+            Reply reply = Send("dayvane/url_launcher", method, nlohmann::json{{"url", c.url}}.dump().c_str());
+            EXPECT_TRUE(reply.success) << reply.payload;
+            EXPECT_EQ(reply.payload, c.webAddress ? "true" : "false") << method;
         }
     }
 }

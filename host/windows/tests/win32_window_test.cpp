@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "registry_placement_store.h"
 #include "test_engine_control.h"
@@ -150,9 +152,22 @@ TEST_F(Win32WindowTest, TheClassIsUnregisteredWithTheLastWindow) {
     EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"DAYVANE_HOST_WINDOW", &info));
 }
 
+// The attribute calls ApplyTitleBarTheme makes (Wine accepts attribute 20 and draws nothing, so
+// the calls themselves are what can be checked).
+struct AttributeCall {
+    HWND window;
+    DWORD attribute;
+    DWORD size;
+    BOOL value;
+};
+std::vector<AttributeCall> attributeCalls;
+
+HRESULT RecordAttribute(HWND window, DWORD attribute, const void* value, DWORD size) {
+    attributeCalls.push_back({window, attribute, size, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1});
+    return S_OK;
+}
+
 TEST(TitleBarTheme, FollowsAppsUseLightTheme) {
-    // Wine's DwmSetWindowAttribute accepts the attribute and draws nothing, so the setting is
-    // checked as read; the window must open with each of them.
     constexpr const wchar_t* kPersonalize = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
     struct Case {
         const char* name;
@@ -168,14 +183,25 @@ TEST(TitleBarTheme, FollowsAppsUseLightTheme) {
     test::ScopedRegistryKey key;
     RegistryPlacementStore store(key.subkey());
     test::FakeMonitorList monitors({MonitorRect{0, 0, 1920, 1080}});
+    Win32Window::SetWindowAttributeSetter(RecordAttribute);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.set();
         EXPECT_EQ(Win32Window::AppThemeIsDark(), c.dark);
+        attributeCalls.clear();
         Win32Window window(&store, &monitors);
-        EXPECT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+        ASSERT_TRUE(window.Open(L"dayvane", 200, 200, 455, 768));
+        // Once at creation, once more when the colourisation changes; never for an unreadable value.
         SendMessageW(window.GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+        ASSERT_EQ(attributeCalls.size(), c.dark ? 2u : 0u);
+        for (const AttributeCall& call : attributeCalls) {
+            EXPECT_EQ(call.window, window.GetHandle());
+            EXPECT_EQ(call.attribute, 20u);
+            EXPECT_EQ(call.size, 4u);
+            EXPECT_EQ(call.value, *c.dark ? TRUE : FALSE);
+        }
     }
+    Win32Window::SetWindowAttributeSetter(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 //   "setup" {"appName","shortcutPolicy"} -> true (the app name becomes the icon's tooltip);
 //   "show"  {"identifier","title","subtitle","body","silent",...} -> null once the balloon is
 //           handed to the shell, or an error reply when the shell refuses it.
-// The icon is added for the first balloon and removed when the balloon is dismissed or times out.
+// The icon is added for the first balloon and removed when the balloon is dismissed or times out,
+// and at the latest when the plugin library is unloaded (at process exit), which also destroys the
+// hidden window that owns it and unregisters its class.
 // Thread: the engine's UI thread, which must pump messages (the icon's window lives there).
 #include "dayvane/notifier_plugin.h"
 
@@ -47,6 +49,15 @@ public:
     static Notifier& Instance() {
         static Notifier notifier;
         return notifier;
+    }
+
+    ~Notifier() {
+        RemoveIcon();
+        if (window_ != nullptr) {
+            ::DestroyWindow(window_);
+            window_ = nullptr;
+            ::UnregisterClassW(kWindowClassName, ::GetModuleHandleW(nullptr));
+        }
     }
 
     void SetAppName(const std::wstring& appName) { appName_ = appName; }
