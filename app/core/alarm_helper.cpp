@@ -283,8 +283,3 @@ QList<qint64> AlarmHelper::pendingIds() const {
     for (const auto& [id, entry] : _windowsTimers()) ids.append(id);
     return ids;
 }
-
-QCoro::Task<void> startReminders() {
-    co_await AlarmHelper::initNotifications();
-    co_await AlarmHelper::instance().scheduleUpcomingAlarms();
-}

@@ -88,8 +88,3 @@ private:
 // The reminder's title for a time of day: "12:05 AM" for 0:05, "12:00 PM" for 12:00, "1:07 PM"
 // for 13:07.
 QString alarmTitle(TimeOfDay wann);
-
-// The app entry sequence's reminder steps, in order: await initNotifications(), then await
-// scheduleUpcomingAlarms() on the instance. Errors reach the caller; nothing after a failing step
-// runs.
-QCoro::Task<void> startReminders();

@@ -65,5 +65,16 @@ public:
 // dependants to redraw.
 std::shared_ptr<const AppColorScheme> getColorScheme(ColorMode mode);
 
+// Whether two records hold the same twelve colours.
+bool sameColors(const AppColorScheme& a, const AppColorScheme& b);
+
+// A new record whose every role lies the fraction `t` (clamped to [0, 1]) of the way from `from`
+// to `to`, each of alpha, red, green and blue interpolated linearly and rounded: t = 0 gives the
+// colours of `from`, t = 1 those of `to`. All twelve roles use the same `t`.
+std::shared_ptr<const AppColorScheme> lerpColorScheme(const AppColorScheme& from, const AppColorScheme& to, double t);
+
+// One colour the fraction `t` (clamped to [0, 1]) of the way from `from` to `to`, channel by channel.
+uint32_t lerpColor(uint32_t from, uint32_t to, double t);
+
 // The role's red, green and blue with the alpha byte replaced by `alpha` (0..255).
 constexpr uint32_t withAlpha(uint32_t argb, uint32_t alpha) { return (argb & 0x00FFFFFFu) | ((alpha & 0xFFu) << 24); }

@@ -320,7 +320,9 @@ QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime start
     try {
         sections = co_await _fetchSections(startDay);
     } catch (...) {
-        succeeded = false;  // the spinner stays; nothing is shown to the user
+        // Reported (one line on standard error); on screen the spinner stays, with no message.
+        reportUncaughtError(std::current_exception());
+        succeeded = false;
     }
     if (!self || generation != generation_) co_return;  // a later build's query wins
     answeredGeneration_ = generation;
@@ -347,8 +349,10 @@ void AppointmentList::activate(const QModelIndex& index) {
     const AppointmentListModel::Row row = model_->rowAt(index.row());
     if (!row.entry) return;  // headers do nothing
     if (row.entry->isPlaceholder) {
+        // Adds on the start day in force, whichever result the row came from.
         invokeCallback(inputs_.onAdd);
-    } else if (row.entry->appointment) {
+    } else if (row.entry->appointment && !isQueryPending()) {
+        // A row of an earlier result may show an appointment that has since changed or gone.
         invokeCallback(inputs_.onEdit, *row.entry->appointment);
     }
 }

@@ -3,7 +3,9 @@
 //
 // Every setInputs starts a fresh _fetchSections; only the result of the latest one is shown.
 // Before the first result, and after a failed query, only a centred spinner shows; while a later
-// query runs, the rows of the previous result stay. Rows are painted by a model/view list
+// query runs, the rows of the previous result stay, but its appointment rows are inert (they may
+// show an appointment that has since been changed or deleted); its "Tap to add..." row still runs
+// the add action, which uses the start day in force. Rows are painted by a model/view list
 // (AppointmentSectionHeader and AppointmentTile are its row painters), so only the visible rows
 // cost anything. List font size = fontSize - 1, kept within [10, 28]. All colours come from the
 // provider's scheme; the whole area is listBackground.
@@ -14,7 +16,8 @@
 // technology as "5:33 AM, Dentist at the corner", "Add an appointment on December 17", or the
 // header's title (described as a heading).
 //
-// Thread: the UI thread. A query that completes after the widget is gone is dropped.
+// Thread: the UI thread. A query that completes after the widget is gone is dropped. A failed
+// query is reported through reportUncaughtError, then the spinner shows.
 #pragma once
 
 #include "appointment.h"

@@ -4,6 +4,7 @@
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
+#include "pending_tap.h"
 
 #include <QApplication>
 #include <QDate>
@@ -14,16 +15,13 @@
 #include <QPainterPath>
 #include <QStyleHints>
 
-CalendarDayWidget::CalendarDayWidget(QWidget* parent) : QWidget(parent) {
+CalendarDayWidget::CalendarDayWidget(QWidget* parent, PendingTap* pendingTap)
+    : QWidget(parent), pendingTap_(pendingTap ? pendingTap : new PendingTap(this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     accessibility::install();
     accessibility::setRole(this, QAccessible::Cell);
-    singleTapTimer_.setSingleShot(true);
-    connect(&singleTapTimer_, &QTimer::timeout, this, [this] {
-        invokeCallback(onTap_);
-    });
 }
 
 void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap,
@@ -87,13 +85,14 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
 
 void CalendarDayWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressedTap_ = onTap_;
     event->accept();
 }
 
 void CalendarDayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     // The second press of a double tap: the pending single tap will not be reported.
-    singleTapTimer_.stop();
+    pendingTap_->cancel(this);
     secondPress_ = true;
     event->accept();
 }
@@ -106,19 +105,18 @@ void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
         invokeCallback(onDoubleTap_);
         return;
     }
-    if (!rect().contains(event->position().toPoint())) return;
-    singleTapTimer_.start(doubleTapTimeout());
+    if (!rect().contains(event->position().toPoint()) || !pressedTap_) return;
+    pendingTap_->arm(this, [tap = std::move(pressedTap_)] { invokeCallback(tap); }, doubleTapTimeout());
+    pressedTap_ = nullptr;
 }
 
 void CalendarDayWidget::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Space:
-            singleTapTimer_.stop();
             invokeCallback(onTap_);
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            singleTapTimer_.stop();
             invokeCallback(onDoubleTap_);
             break;
         default: return QWidget::keyPressEvent(event);

@@ -6,21 +6,24 @@
 // else primaryText at alpha 77 outside the month, primaryText when marked, primaryText at alpha
 // 179 otherwise. Today's number also gets todayHighlight as its text background.
 //
-// Taps: a single tap is reported only once no double tap can follow (after the double-click
-// interval has passed without a second press); a double tap is reported on its second release
-// and cancels the pending single tap. From the keyboard, Space is a single tap and Enter a double
-// tap, both at once; other keys go on to the grid. Only the grid's selected cell takes part in
-// the Tab chain (the grid sets its focus policy). The cell reads to assistive technology as its
-// full date ("Thursday, December 17, 2026"), described by today, selected, has appointments and
-// other month. Thread: the UI thread.
+// Taps: a single tap is reported only once no double tap can follow: it waits in the window's
+// PendingTap (given by the grid; a cell on its own keeps one) with the onTap of the moment it was
+// pressed, and is reported when the double-click interval has passed or as soon as anything else
+// in the window is pressed. A double tap is reported on its second release and cancels the
+// pending single tap. From the keyboard, Space is a single tap and Enter a double tap, both at
+// once; other keys go on to the grid. Only the grid's selected cell takes part in the Tab chain
+// (the grid sets its focus policy). The cell reads to assistive technology as its full date
+// ("Thursday, December 17, 2026"), described by today, selected, has appointments and other
+// month. Thread: the UI thread.
 #pragma once
 
 #include "calendar_day.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+
+class PendingTap;
 
 class CalendarDayWidget : public QWidget {
     Q_OBJECT
@@ -28,7 +31,8 @@ public:
     static constexpr int kHeight = 40;
     static constexpr uint32_t kSelectedText = 0xFF4CAF50;
 
-    explicit CalendarDayWidget(QWidget* parent = nullptr);
+    // `pendingTap` outlives the cell; nullptr: the cell keeps a PendingTap of its own.
+    explicit CalendarDayWidget(QWidget* parent = nullptr, PendingTap* pendingTap = nullptr);
 
     void setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap, double fontSize);
     const CalendarDay& day() const { return day_; }
@@ -49,6 +53,7 @@ private:
     std::function<void()> onTap_;
     std::function<void()> onDoubleTap_;
     double fontSize_ = 18.0;
-    QTimer singleTapTimer_;
+    PendingTap* pendingTap_;
+    std::function<void()> pressedTap_;  // onTap_ as it was when the tap was pressed
     bool secondPress_ = false;
 };

@@ -7,6 +7,7 @@
 #include "cell_painting.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
+#include "pending_tap.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -24,8 +25,8 @@ public:
     double fontSize = 18.0;
 
     QSize sizeHint() const override {
-        // The label's line plus room for the edges (1 above, 3 below) and a little air.
-        return {40, QFontMetrics(sizedFont(this, fontSize)).height() + 12};
+        // The label's line and the edges (1 above, 3 below): the row's natural height.
+        return {40, QFontMetrics(sizedFont(this, fontSize)).height() + 4};
     }
 
 protected:
@@ -44,7 +45,7 @@ private:
 
 }  // namespace
 
-CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent) {
+CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent), pendingTap_(new PendingTap(this)) {
     accessibility::install();
     setAccessibleName(QStringLiteral("Month"));
     static const QStringList weekdayNames{QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
@@ -52,7 +53,7 @@ CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent) {
                                           QStringLiteral("Friday"),   QStringLiteral("Saturday")};
     for (int column = 0; column < 7; ++column)
         weekdays_.append(new WeekdayCell(weekDayLabels()[column], weekdayNames[column], this));
-    for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this));
+    for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this, pendingTap_));
     menu_ = new CalendarMenuCell(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -20,6 +20,7 @@
 
 class CalendarDayWidget;
 class CalendarMenuCell;
+class PendingTap;
 
 class CalendarGrid : public QWidget {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     // selected day is not shown.
     CalendarDayWidget* keyboardCell() const;
     const QList<QWidget*>& weekdayCells() const { return weekdays_; }
+    // The single tap of a day cell that waits for a possible second tap (one for all cells).
+    PendingTap* pendingTap() const { return pendingTap_; }
 
     QSize sizeHint() const override;
 
@@ -59,6 +62,7 @@ private:
     void moveKeyboardFocus();
 
     Inputs inputs_;
+    PendingTap* pendingTap_;
     QList<QWidget*> weekdays_;
     QList<CalendarDayWidget*> days_;
     CalendarMenuCell* menu_;

@@ -120,7 +120,9 @@ QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDa
     try {
         appointments = co_await DatabaseHelper::instance().getUpcomingAppointments(start, kMarksLimit, kMarksWeeks);
     } catch (...) {
-        succeeded = false;  // no marks; nothing is shown to the user and the page stays usable
+        // Reported (one line on standard error); the grid shows no marks and stays usable.
+        reportUncaughtError(std::current_exception());
+        succeeded = false;
     }
     if (!self || generation != marksGeneration_) co_return;  // a later rebuild's query wins
     answeredGeneration_ = generation;

@@ -13,7 +13,8 @@
 // selected day (so at start, when the host focuses its content). Tab order: header, grid, menu
 // cell, list.
 //
-// Thread: the UI thread. Store failures of the marks query leave the grid without new marks.
+// Thread: the UI thread. A failed marks query is reported through reportUncaughtError and leaves
+// the grid without marks.
 #pragma once
 
 #include "appointment.h"

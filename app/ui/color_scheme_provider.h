@@ -6,14 +6,25 @@
 // another mode than the one before, every live dependant is redrawn (update()) and, if it is a
 // ColorSchemeDependant or has a slot colorSchemeChanged(), told so that it can rebuild.
 //
+// Transition: with a duration set (the shell uses 200 ms), a Data whose colours differ from
+// those shown is reached step by step: on every animation frame the provider publishes one new
+// record between the colours shown and the new ones (all twelve roles at the same fraction, see
+// lerpColorScheme) and notifies the dependants as above, so every widget paints each frame in one
+// record; the last frame publishes the given record itself. The mode and the setter are published
+// at once. A new Data during a transition starts a new one from the colours shown then.
+//
 // Ownership: the provider keeps only weak references to dependants; a destroyed dependant drops
-// out. Thread: the UI thread. Failure: of() throws std::logic_error when no provider lies above
-// the caller; that is a programming error, every screen of the app lies below the shell's one.
+// out. Thread: the UI thread. Failure: a lookup with no provider above the caller is a
+// programming error (every screen of the app lies below the shell's provider), but it happens
+// inside paint handlers, which must not throw: it is reported once through reportUncaughtError,
+// and the caller gets the default (pink) scheme.
 #pragma once
 
 #include "color_schemes.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -39,9 +50,15 @@ public:
     // The provider has a zero-margin vertical layout; what it wraps goes into layout().
     explicit ColorSchemeProvider(Data data, QWidget* parent = nullptr);
 
-    // Publishes `data`. Dependants are notified when the scheme object or the mode differs.
+    // Publishes `data` (over the transition, if one is set). Dependants are notified when the
+    // scheme object or the mode differs.
     void setData(Data data);
+    // What is published now: during a transition, its current in-between record.
     const Data& data() const { return data_; }
+
+    // How long a change of colours takes; 0 (the default) shows it at once.
+    void setTransitionDuration(int milliseconds) { transitionMs_ = milliseconds; }
+    bool isTransitioning() const { return frameTimer_.isActive(); }
 
     // The nearest provider above `caller` (its parent chain, `caller` itself excluded unless it
     // is a provider's descendant), registering `caller` as a dependant.
@@ -51,9 +68,20 @@ public:
 
     int dependantCount() const;
 
+signals:
+    // A record has been published and the dependants notified (also each transition frame).
+    void schemePublished();
+
 private:
     void addDependant(QWidget* widget);
+    void publish(std::shared_ptr<const AppColorScheme> scheme);
+    void nextFrame();
 
     Data data_;
+    std::shared_ptr<const AppColorScheme> target_;  // the record the transition ends with
+    std::shared_ptr<const AppColorScheme> from_;    // the colours shown when it started
+    int transitionMs_ = 0;
+    QTimer frameTimer_;
+    QElapsedTimer transitionClock_;
     std::vector<QPointer<QWidget>> dependants_;
 };

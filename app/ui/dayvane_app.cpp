@@ -8,6 +8,7 @@
 #include "reminder_refresher.h"
 #include "uncaught_errors.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QFocusEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,7 +99,9 @@ QCoro::Task<void> _DayvaneAppState::_loadSettings() {
     const std::optional<long long> colorMode = store->getInt(kColorModeKey);
     setState([&] {
         // Used as stored (no clamping on load); only a size that cannot be drawn falls back.
-        _fontSize = fontSize && std::isfinite(*fontSize) && *fontSize > 0 ? *fontSize : kDefaultFontSize;
+        _fontSize = fontSize && std::isfinite(*fontSize) && *fontSize > 0 && *fontSize <= kMaxDrawableFontSize
+                        ? *fontSize
+                        : kDefaultFontSize;
         _colorMode = colorModeFromIndex(colorMode.value_or(0));
     });
 }
@@ -123,7 +129,25 @@ QCoro::Task<void> _DayvaneAppState::_setColorMode(ColorMode mode) {
     setState([&] { _colorMode = mode; });
 }
 
+void DayvaneApp::applyLightTheme() {
+    if (QApplication::style()->name() != QLatin1String("fusion")) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    }
+    QPalette light = QApplication::style()->standardPalette();
+    // Setting each brush marks it as the application's own, so the platform's palette never fills in.
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            light.setBrush(g, r, light.brush(g, r));
+        }
+    }
+    QApplication::setPalette(light);
+    QToolTip::setPalette(light);
+}
+
 DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
+    applyLightTheme();
     setWindowTitle(QStringLiteral("Dayvane"));
     setFont(QFont(kFontFamily));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -137,6 +161,7 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     provider_ = new ColorSchemeProvider(state_->providerData(), this);
+    provider_->setTransitionDuration(kThemeAnimationMs);
     layout->addWidget(provider_);
     pages_ = new QStackedWidget(provider_);
     provider_->layout()->addWidget(pages_);

@@ -1,7 +1,9 @@
 // The root of everything the app shows, and the owner of the two display settings.
 //
 // DayvaneApp wraps its page stack (one page, CalendarHomePage) in a ColorSchemeProvider, with the
-// font family Roboto, the locale en_US and the title "Dayvane". Its state, _DayvaneAppState,
+// font family Roboto, the locale en_US and the title "Dayvane". Creating it gives the whole
+// application one fixed light look (applyLightTheme), whatever the desktop's style and palette,
+// and its provider changes colour schemes over kThemeAnimationMs. Its state, _DayvaneAppState,
 // starts with font size 18.0 and the pink scheme and starts _loadSettings (not awaited) before the
 // page is first built: settings the preferences store already holds in memory (it reads its file in
 // one synchronous step) apply to that first build; settings that arrive later rebuild the shell,
@@ -53,6 +55,8 @@ public:
     static constexpr double kMinFontSize = 10.0;
     static constexpr double kMaxFontSize = 28.0;
     static constexpr double kDefaultFontSize = 18.0;
+    // A stored size above this (a hand-edited file) is not drawable and loads as the default.
+    static constexpr double kMaxDrawableFontSize = 1000.0;
 
 signals:
     // A call of _loadSettings, _setFontSize or _setColorMode has finished (also on failure).
@@ -80,6 +84,13 @@ public:
     // cache, so that this can be done while the UI thread would otherwise wait. UI thread only;
     // harmless to repeat or to skip.
     static void warmUpFonts();
+
+    // Makes the application's style Fusion and its palette Fusion's fixed light one, every role of
+    // every colour group set, so a desktop palette (dark or not, also one that changes later)
+    // reaches none of the toolkit's own parts: pickers, placeholders, scroll bars, tooltips.
+    // UI thread; idempotent.
+    static void applyLightTheme();
+    static constexpr int kThemeAnimationMs = 200;
 
     _DayvaneAppState& state() { return *state_; }
     ColorSchemeProvider* provider() const { return provider_; }

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +26,8 @@ constexpr QRgb kLinkBlue = 0xFF2196F3;
 constexpr int kLineSize = 16;
 constexpr int kOptionSize = 14;
 constexpr int kRadioSize = 20;
+constexpr int kValueBubbleWidth = 36;
+constexpr int kValueBubbleHeight = 26;
 constexpr ColorMode kModes[] = {ColorMode::pink, ColorMode::dark, ColorMode::professional};
 
 QString rgba(QRgb c) {
@@ -67,7 +71,6 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     fontSizeLine_->setTextFormat(Qt::RichText);
     layout->addWidget(fontSizeLine_);
 
-    auto* sliderRow = new QHBoxLayout;
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("fontSizeSlider"));
     slider_->setRange(0, _SettingsDialogState::kSliderDivisions);
@@ -79,14 +82,15 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     accessibility::setValueScale(slider_, _SettingsDialogState::sliderValue(0),
                                  _SettingsDialogState::sliderValue(1) - _SettingsDialogState::sliderValue(0));
     slider_->setAccessibleName(QStringLiteral("Font size"));
+    layout->addWidget(slider_);
+    // The slider's value label: a bubble over the handle while the slider is held, as sliders
+    // with divisions show their value; not part of the layout.
     sliderValueLabel_ = new QLabel(this);
     sliderValueLabel_->setObjectName(QStringLiteral("sliderValueLabel"));
     sliderValueLabel_->setFont(sized(kOptionSize));
     sliderValueLabel_->setAlignment(Qt::AlignCenter);
-    sliderValueLabel_->setFixedWidth(32);
-    sliderRow->addWidget(slider_, 1);
-    sliderRow->addWidget(sliderValueLabel_);
-    layout->addLayout(sliderRow);
+    sliderValueLabel_->setFixedSize(kValueBubbleWidth, kValueBubbleHeight);
+    sliderValueLabel_->hide();
 
     themeHeading_ = new QLabel(QStringLiteral("Color Theme:"), this);
     themeHeading_->setFont(sized(kLineSize));
@@ -150,8 +154,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     layout->addSpacing(8);
     layout->addWidget(version_);
 
+    // Only the text reacts, not the free width beside it.
     auto* linkRow = new PressableRow([state = state_] { runDetached(state->openWebsite()); }, this);
     linkRow->setObjectName(QStringLiteral("websiteLink"));
+    linkRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linkRow->setPressOnEnter(true);
     accessibility::setRole(linkRow, QAccessible::Link);
     linkRow->setAccessibleName(_SettingsDialogState::websiteHost());
@@ -165,8 +171,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     link_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(kLinkBlue)));
     link_->setToolTip(_SettingsDialogState::kWebsite);
     linkLayout->addWidget(link_);
-    linkLayout->addStretch(1);
-    layout->addWidget(linkRow);
+    auto* linkLine = new QHBoxLayout;
+    linkLine->addWidget(linkRow);
+    linkLine->addStretch(1);
+    layout->addLayout(linkLine);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -179,6 +187,8 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 
     connect(slider_, &QSlider::valueChanged, state_,
             [state = state_](int position) { state->onSliderChanged(_SettingsDialogState::sliderValue(position)); });
+    connect(slider_, &QSlider::sliderPressed, this, &SettingsDialog::placeValueBubble);
+    connect(slider_, &QSlider::sliderReleased, sliderValueLabel_, &QWidget::hide);
     connect(okButton_, &QPushButton::clicked, state_, &_SettingsDialogState::ok);
     connect(state_, &_SettingsDialogState::changed, this, &SettingsDialog::refresh);
 }
@@ -192,6 +202,25 @@ void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
 QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
 
 void SettingsDialog::colorSchemeChanged() { refresh(); }
+
+void SettingsDialog::placeValueBubble() {
+    if (!slider_->isSliderDown()) {
+        sliderValueLabel_->hide();
+        return;
+    }
+    QStyleOptionSlider option;
+    option.initFrom(slider_);
+    option.orientation = slider_->orientation();
+    option.minimum = slider_->minimum();
+    option.maximum = slider_->maximum();
+    option.sliderPosition = slider_->sliderPosition();
+    option.sliderValue = slider_->value();
+    const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+    const QPoint top = slider_->mapTo(this, QPoint(handle.center().x(), handle.top()));
+    sliderValueLabel_->move(top.x() - kValueBubbleWidth / 2, std::max(0, top.y() - kValueBubbleHeight - 4));
+    sliderValueLabel_->raise();
+    sliderValueLabel_->show();
+}
 
 void SettingsDialog::paintEvent(QPaintEvent*) {
     if (!shown_) return;
@@ -250,15 +279,18 @@ void SettingsDialog::refresh() {
     }
     const QString active = rgba(scheme.primaryText);
     const QString inactive = rgba(withAlpha(scheme.primaryText, 77));
+    // The groove itself is the inactive part; the sub-page paints the active part over it. No
+    // add-page: painted over the groove, a translucent colour would show twice as dark.
     slider_->setStyleSheet(QStringLiteral("QSlider { min-height: 28px; }"
                                           "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                           "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %1; }"
-                                          "QSlider::add-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                           "QSlider::handle:horizontal { background: %1; width: 20px; height: 20px;"
                                           " margin: -8px 0; border-radius: 10px; }")
                                .arg(active, inactive));
     sliderValueLabel_->setText(number);
-    sliderValueLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    sliderValueLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; border-radius: 4px; }").arg(active));
+    placeValueBubble();
 
     themeHeading_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     for (int i = 0; i < 3; ++i) {
@@ -279,7 +311,7 @@ void SettingsDialog::refresh() {
     calendarFileMessage_->setVisible(!s.calendarFileMessage().isEmpty());
     version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
-                                            " font-weight: bold; background: transparent; }"
+                                            " font-weight: 500; background: transparent; }"
                                             "QPushButton:hover { background: %2; border-radius: 4px; }")
                                  .arg(active, rgba(withAlpha(scheme.primaryText, 25))));
     update();

@@ -54,6 +54,8 @@ protected:
 
 private:
     void refresh();
+    // Shows the value bubble over the slider's handle while the slider is held, else hides it.
+    void placeValueBubble();
 
     const double fontSize_;
     _SettingsDialogState* state_;

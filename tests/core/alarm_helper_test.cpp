@@ -403,23 +403,15 @@ TEST_F(AlarmHelperTest, StartUpPassConsidersOnlyTheFirstFiftyOfTheWeek) {
     EXPECT_EQ(alarms().pendingIds(), expected);
 }
 
-TEST_F(AlarmHelperTest, StartRemindersSetsUpTheServiceBeforeThePass) {
-    const QStringList lines = alarmLines([&] { test::awaitTask(startReminders()); });
+TEST_F(AlarmHelperTest, InitNotificationsSetsUpTheServiceAndFailsWithoutOne) {
+    test::awaitTask(AlarmHelper::initNotifications());
     ASSERT_EQ(service_.setups.size(), 1);
     EXPECT_EQ(service_.setups[0].first, QStringLiteral("Dayvane"));
     EXPECT_EQ(service_.setups[0].second, QStringLiteral("requireCreate"));
-    EXPECT_EQ(lines, (QStringList{
-                         line(QStringLiteral(": Processing past repeats and scheduling alarms for next 2 days")),
-                         line(QStringLiteral(": Found and scheduled 0 alarms for the next 2 days")),
-                     }));
-}
 
-TEST_F(AlarmHelperTest, StartRemindersFailsWithoutANotificationService) {
     NotificationService* installed = NotificationService::install(nullptr);
-    const QStringList lines = alarmLines(
-        [&] { EXPECT_THROW(test::awaitTask(startReminders()), std::runtime_error); });
+    EXPECT_THROW(test::awaitTask(AlarmHelper::initNotifications()), std::runtime_error);
     NotificationService::install(installed);
-    EXPECT_TRUE(lines.isEmpty());  // the pass never started
 }
 
 }  // namespace

@@ -60,4 +60,38 @@ TEST(ColorSchemes, WithAlphaReplacesOnlyTheAlphaByte) {
     EXPECT_EQ(withAlpha(0x3DFFFFFF, 0), 0x00FFFFFFu);
 }
 
+TEST(ColorSchemes, InterpolationMovesEveryRoleAndChannelByTheSameFraction) {
+    struct Case {
+        const char* name;
+        uint32_t from, to;
+        double t;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"start", 0xFFF7D6F7, 0xFF16213E, 0.0, 0xFFF7D6F7},
+        {"end", 0xFFF7D6F7, 0xFF16213E, 1.0, 0xFF16213E},
+        {"half way, rounded", 0xFF000000, 0xFFFF0301, 0.5, 0xFF800201},
+        {"alpha too", 0x61000000, 0x3DFFFFFF, 0.25, 0x58404040},
+        {"before the start clamps", 0xFF102030, 0xFF203040, -1.0, 0xFF102030},
+        {"past the end clamps", 0xFF102030, 0xFF203040, 2.0, 0xFF203040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lerpColor(c.from, c.to, c.t), c.expected) << std::hex << lerpColor(c.from, c.to, c.t);
+    }
+
+    const PinkColors pink;
+    const DarkColors dark;
+    const auto from = roles(pink), to = roles(dark);
+    const auto quarter = roles(*lerpColorScheme(pink, dark, 0.25));
+    for (size_t i = 0; i < from.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(quarter[i], lerpColor(from[i], to[i], 0.25));
+    }
+    EXPECT_TRUE(sameColors(*lerpColorScheme(pink, dark, 0.0), pink));
+    EXPECT_TRUE(sameColors(*lerpColorScheme(pink, dark, 1.0), dark));
+    EXPECT_FALSE(sameColors(pink, dark));
+    EXPECT_FALSE(sameColors(pink, ProfessionalColors())) << "they differ in some roles only";
+}
+
 }  // namespace

@@ -123,21 +123,26 @@ TEST(LocalDateTime, DurationTextHasHoursMinutesSecondsAndMicroseconds) {
 }
 
 TEST(LocalDateTime, ZoneOffsetFollowsTz) {
-    const std::string zone = currentZone();
-    LocalDateTime winter = LocalDateTime::local(2026, 1, 15, 12);
-    LocalDateTime summer = LocalDateTime::local(2026, 7, 15, 12);
-    if (zone == "Europe/Berlin") {
-        EXPECT_EQ(winter.zoneOffsetText(), "1:00:00.000000");
-        EXPECT_EQ(summer.zoneOffsetText(), "2:00:00.000000");
-    } else if (zone == "America/New_York") {
-        EXPECT_EQ(winter.zoneOffsetText(), "-5:00:00.000000");
-        EXPECT_EQ(summer.zoneOffsetText(), "-4:00:00.000000");
-    } else if (zone == "Australia/Lord_Howe") {
-        EXPECT_EQ(winter.zoneOffsetText(), "11:00:00.000000");
-        EXPECT_EQ(summer.zoneOffsetText(), "10:30:00.000000");
-    } else if (zone == "UTC") {
-        EXPECT_EQ(winter.zoneOffsetText(), "0:00:00.000000");
+    struct Case {
+        const char* zone;
+        const char* january;
+        const char* july;
+    };
+    const Case cases[] = {
+        {"UTC", "0:00:00.000000", "0:00:00.000000"},
+        {"Europe/Berlin", "1:00:00.000000", "2:00:00.000000"},
+        {"America/New_York", "-5:00:00.000000", "-4:00:00.000000"},
+        {"Australia/Lord_Howe", "11:00:00.000000", "10:30:00.000000"},
+        {"America/Santiago", "-3:00:00.000000", "-4:00:00.000000"},
+    };
+    bool ran = false;
+    for (const Case& c : cases) {
+        if (currentZone() != c.zone) continue;
+        ran = true;
+        EXPECT_EQ(LocalDateTime::local(2026, 1, 15, 12).zoneOffsetText(), c.january);
+        EXPECT_EQ(LocalDateTime::local(2026, 7, 15, 12).zoneOffsetText(), c.july);
     }
+    if (!ran) GTEST_SKIP() << "no offsets listed for TZ=" << currentZone();
 }
 
 struct ZoneCase {
@@ -153,10 +158,13 @@ TEST(LocalDateTime, TimeInsideASpringGapReadsLikeAnUnchangedWallClock) {
         {"Australia/Lord_Howe", 2026, 10, 4, 2, 15, "2026-10-04T02:45:00.000"},
         {"America/Santiago", 2026, 9, 6, 0, 0, "2026-09-06T01:00:00.000"},
     };
+    bool ran = false;
     for (const ZoneCase& c : cases) {
         if (currentZone() != c.zone) continue;
+        ran = true;
         EXPECT_EQ(LocalDateTime::local(c.y, c.m, c.d, c.h, c.mi).toIso().toStdString(), c.expected);
     }
+    if (!ran) GTEST_SKIP() << "no daylight-saving change in TZ=" << currentZone();
 }
 
 TEST(LocalDateTime, TimeInsideAnAutumnOverlapIsTheFirstOccurrence) {
@@ -166,23 +174,45 @@ TEST(LocalDateTime, TimeInsideAnAutumnOverlapIsTheFirstOccurrence) {
         {"Australia/Lord_Howe", 2026, 4, 5, 1, 45, "2026-04-04T14:45:00.000Z"},
         {"America/Santiago", 2026, 4, 4, 23, 30, "2026-04-05T02:30:00.000Z"},
     };
+    bool ran = false;
     for (const ZoneCase& c : cases) {
         if (currentZone() != c.zone) continue;
+        ran = true;
         EXPECT_EQ(LocalDateTime::local(c.y, c.m, c.d, c.h, c.mi).toUtc().toIso().toStdString(), c.expected);
     }
+    if (!ran) GTEST_SKIP() << "no daylight-saving change in TZ=" << currentZone();
 }
 
 TEST(LocalDateTime, ElapsedHoursMoveTheClockAcrossDaylightSavingChanges) {
-    // 24 h from local midnight on the day the clocks go back ends at 23:00 the same day; on the day
-    // they go forward it ends at 01:00 the next day.
-    const std::string zone = currentZone();
-    if (zone == "Europe/Berlin") {
-        EXPECT_EQ(LocalDateTime::local(2026, 10, 25).addSeconds(86400).toIso(), "2026-10-25T23:00:00.000");
-        EXPECT_EQ(LocalDateTime::local(2026, 3, 29).addSeconds(86400).toIso(), "2026-03-30T01:00:00.000");
-    } else if (zone == "UTC") {
-        EXPECT_EQ(LocalDateTime::local(2026, 10, 25).addSeconds(86400).toIso(), "2026-10-26T00:00:00.000");
+    // 24 h from local midnight on the day the clocks go back ends before midnight the same day; on
+    // the day they go forward it ends after midnight the next day.
+    struct Case {
+        const char* zone;
+        int y, m, d;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"UTC", 2026, 10, 25, "2026-10-26T00:00:00.000"},
+        {"Europe/Berlin", 2026, 10, 25, "2026-10-25T23:00:00.000"},
+        {"Europe/Berlin", 2026, 3, 29, "2026-03-30T01:00:00.000"},
+        {"America/New_York", 2026, 11, 1, "2026-11-01T23:00:00.000"},
+        {"America/New_York", 2026, 3, 8, "2026-03-09T01:00:00.000"},
+        {"Australia/Lord_Howe", 2026, 4, 5, "2026-04-05T23:30:00.000"},
+        {"Australia/Lord_Howe", 2026, 10, 4, "2026-10-05T00:30:00.000"},
+        {"America/Santiago", 2026, 4, 4, "2026-04-04T23:00:00.000"},
+        {"America/Santiago", 2026, 9, 5, "2026-09-06T01:00:00.000"},
+    };
+    bool ran = false;
+    for (const Case& c : cases) {
+        if (currentZone() != c.zone) continue;
+        SCOPED_TRACE(c.expected);
+        ran = true;
+        EXPECT_EQ(LocalDateTime::local(c.y, c.m, c.d).addSeconds(86400).toIso(), c.expected);
     }
-    // Everywhere: elapsed arithmetic is exact on the instant.
+    if (!ran) GTEST_SKIP() << "no daylight-saving change listed for TZ=" << currentZone();
+}
+
+TEST(LocalDateTime, ElapsedArithmeticIsExactOnTheInstant) {
     LocalDateTime start = LocalDateTime::local(2026, 10, 20, 12);
     EXPECT_EQ(start.microsecondsTo(start.addSeconds(7 * 86400)), 7LL * 86400 * 1'000'000);
 }

@@ -415,7 +415,7 @@ TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
         if (n > best) best = n, grooveY = y;
     }
     ASSERT_GT(grooveY, 0);
-    int grooveLeft = -1, grooveRight = -1, handleSum = 0, handleCount = 0;
+    int grooveLeft = -1, grooveRight = -1, handleSum = 0, handleCount = 0, inactiveCount = 0;
     for (int x = dialog.left(); x <= dialog.right(); ++x) {
         const QRgb p = screen->pixel(x, grooveY);
         const bool active = near(p, kPrimaryText, 3);
@@ -424,11 +424,16 @@ TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
             if (grooveLeft < 0) grooveLeft = x;
             grooveRight = x;
         }
+        inactiveCount += inactive;
         if (active && near(screen->pixel(x, grooveY - 7), kPrimaryText, 3) && near(screen->pixel(x, grooveY + 7), kPrimaryText, 3))
             handleSum += x, ++handleCount;
     }
     ASSERT_GT(handleCount, 0);
     const int handleX = handleSum / handleCount;
+    // The groove's right end is found only through its inactive part: without it the step below
+    // would be measured on the active part alone.
+    ASSERT_GT(inactiveCount, 20) << "no inactive groove right of the handle at y " << grooveY;
+    ASSERT_GT(grooveRight, handleX + 20);
     const double step = (grooveRight - grooveLeft - 20) / 9.0;
 
     // Drag it three steps to the right: the file holds each step's size in turn.

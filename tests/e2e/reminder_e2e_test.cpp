@@ -53,7 +53,9 @@ TEST(ReminderEndToEnd, AppointmentTwelveSecondsAheadAppearsInDunstWithItsTimeAnd
     QStringList lines;
     {
         test::StdoutCapture capture;
-        test::awaitTask(startReminders(), 20000);  // the program's start-up steps
+        // The scheduler's two start-up steps, as the entry sequence runs them.
+        test::awaitTask(AlarmHelper::initNotifications(), 20000);
+        test::awaitTask(AlarmHelper::instance().scheduleUpcomingAlarms(), 20000);
         const QString shown = kTag + QStringLiteral(": Windows notification shown for %1").arg(id);
         const bool fired = QTest::qWaitFor([&] {
             lines += capture.lines();

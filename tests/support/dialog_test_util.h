@@ -3,12 +3,14 @@
 #pragma once
 
 #include "color_scheme_provider.h"
+#include "modal_dialog.h"
 
 #include <QLayout>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 namespace test {
 
@@ -36,5 +38,13 @@ T* child(QWidget* parent, const char* name) {
 }
 
 inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// Closes every dialog still open in `window` and waits until the caller awaiting it has resumed,
+// so that no coroutine of the test resumes after the test's objects are gone. For TearDown.
+inline void closeOpenDialogs(QWidget& window, const QCoro::Task<void>& pending) {
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (isModalDialogOpen(w)) closeModalDialog(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isReady(); }, 5000)) << "a dialog's caller did not resume";
+}
 
 }  // namespace test

@@ -4,9 +4,12 @@
 
 #include "await.h"
 #include "database_helper.h"
+#include "sqlite_binding.h"
 
 #include <QFuture>
 #include <qcoro/qcorofuture.h>
+
+#include <stdexcept>
 
 namespace test {
 
@@ -34,5 +37,15 @@ inline Appointment appointmentAt(LocalDateTime datum, int hour, int minute, cons
     a.origRepeats = datum.day();
     return a;
 }
+
+// A factory that opens nothing: every store call fails with "disk on fire".
+class FailingDatabaseFactory : public DatabaseFactory {
+public:
+    QString databasesPath() override { return QStringLiteral("/nonexistent"); }
+    QCoro::Task<std::shared_ptr<AppDatabase>> openDatabase(QString, int, DatabaseCreateStep) override {
+        throw std::runtime_error("disk on fire");
+        co_return std::shared_ptr<AppDatabase>();
+    }
+};
 
 }  // namespace test

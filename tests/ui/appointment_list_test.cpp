@@ -2,6 +2,7 @@
 
 #include "fresh_store.h"
 #include "sqlite_binding.h"
+#include "uncaught_errors.h"
 #include "store_test_util.h"
 #include "ui_test_util.h"
 
@@ -13,16 +14,6 @@
 namespace {
 
 const PinkColors pink;
-
-// Opens nothing: every store call fails.
-class FailingFactory : public DatabaseFactory {
-public:
-    QString databasesPath() override { return QStringLiteral("/nonexistent"); }
-    QCoro::Task<std::shared_ptr<AppDatabase>> openDatabase(QString, int, DatabaseCreateStep) override {
-        throw std::runtime_error("disk on fire");
-        co_return std::shared_ptr<AppDatabase>();
-    }
-};
 
 class AppointmentListTest : public ::testing::Test {
 protected:
@@ -58,15 +49,19 @@ TEST_F(AppointmentListTest, SpinnerUntilTheFirstResult) {
     EXPECT_EQ(list_->model().rowCount(), 2) << "header and placeholder";
 }
 
-TEST_F(AppointmentListTest, FailedQueryLeavesTheSpinner) {
-    auto previous = installDatabaseFactory(std::make_shared<FailingFactory>());
+TEST_F(AppointmentListTest, FailedQueryIsReportedAndLeavesTheSpinner) {
+    auto previous = installDatabaseFactory(std::make_shared<test::FailingDatabaseFactory>());
     DatabaseHelper::instance().close();
+    QStringList errors;
+    setUncaughtErrorHandler([&](const QString& line) { errors << line; });
     list_ = frame_.show(new AppointmentList, 1);
     QSignalSpy applied(list_, &AppointmentList::resultApplied);
     list_->setInputs({LocalDateTime::local(2026, 5, 2), {}, {}, 18.0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 5000));
     EXPECT_EQ(applied.first().first().toBool(), false);
     EXPECT_TRUE(list_->isShowingSpinner());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Unhandled error: disk on fire")});
+    setUncaughtErrorHandler({});
     installDatabaseFactory(previous);
 }
 
@@ -86,6 +81,32 @@ TEST_F(AppointmentListTest, TapsAddEditOrDoNothing) {
     ASSERT_EQ(edits_.size(), 1);
     EXPECT_EQ(edits_[0].id, a.id);
     EXPECT_EQ(edits_[0].text, QStringLiteral("dentist"));
+}
+
+TEST_F(AppointmentListTest, RowsOfAnEarlierResultDoNotOpenTheEditor) {
+    Appointment a = test::appointmentAt(LocalDateTime::local(2026, 5, 2), 9, 0, "cancelled");
+    a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+    showList(LocalDateTime::local(2026, 5, 2));
+    ASSERT_EQ(list_->model().rowCount(), 3);
+    test::awaitTask(DatabaseHelper::instance().deleteAppointment(*a.id));
+
+    // Keep the store's worker busy, so that the rebuild's query is still running at the taps.
+    for (int i = 0; i < 20; ++i)
+        runDetached([]() -> QCoro::Task<void> {
+            co_await DatabaseHelper::instance().insertAppointment(
+                test::appointmentAt(LocalDateTime::local(2030, 1, 1), 9, 0, "busy"));
+        }());
+    QSignalSpy applied(list_, &AppointmentList::resultApplied);
+    list_->setInputs({LocalDateTime::local(2026, 5, 2), [this] { ++adds_; }, [this](Appointment x) { edits_ << x; }, 18.0});
+    ASSERT_TRUE(list_->isQueryPending());
+    QTest::mouseClick(list_->view()->viewport(), Qt::LeftButton, {}, rowRect(2).center());
+    QTest::mouseClick(list_->view()->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    EXPECT_TRUE(edits_.isEmpty()) << "the deleted appointment's row is inert";
+    EXPECT_EQ(adds_, 1) << "adding does not depend on the old rows";
+    EXPECT_EQ(list_->model().rowCount(), 3) << "the old rows stay visible";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 5000));
+    EXPECT_EQ(list_->model().rowCount(), 2) << "the fresh result no longer holds it";
 }
 
 TEST_F(AppointmentListTest, ListFontIsOneSmallerWithinTenAndTwentyEight) {

@@ -5,9 +5,14 @@
 #include "calendar_menu_cell.h"
 #include "clock.h"
 #include "ui_test_util.h"
+#include "uncaught_errors.h"
 
+#include <QScreen>
 #include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -117,6 +122,11 @@ TEST_F(CalendarGridTest, WeekdayTitlesAndMenuCell) {
     EXPECT_GT(menu->geometry().left(), grid_->dayCells().last()->geometry().left());
     EXPECT_EQ(menu->height(), 40);
     EXPECT_EQ(grid_->dayCells()[0]->height(), 40);
+    // The weekday row takes its natural height: one line of the label and the edges (1 + 3).
+    QFont titleFont = grid_->weekdayCells()[0]->font();
+    titleFont.setPixelSize(18);
+    EXPECT_EQ(grid_->weekdayCells()[0]->height(), QFontMetrics(titleFont).height() + 4);
+    EXPECT_EQ(grid_->dayCells()[0]->y(), grid_->weekdayCells()[0]->height());
 
     const QImage image = test::grabbed(grid_);
     const QRect menuRect(menu->mapTo(grid_, QPoint(0, 0)), menu->size());
@@ -156,6 +166,78 @@ TEST_F(CalendarGridTest, SingleTapWaitsUntilNoDoubleTapCanFollow) {
     EXPECT_TRUE(single.isEmpty()) << "a double tap is not also a single tap";
 }
 
+// Records, for each press or key it receives, how many single taps had been reported by then.
+class PressRecorder : public QWidget {
+public:
+    explicit PressRecorder(const QList<LocalDateTime>* taps) : taps_(taps) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedHeight(30);
+    }
+    std::vector<qsizetype> seen;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { seen.push_back(taps_->size()); }
+    void keyPressEvent(QKeyEvent*) override { seen.push_back(taps_->size()); }
+
+private:
+    const QList<LocalDateTime>* taps_;
+};
+
+TEST_F(CalendarGridTest, APendingTapIsReportedWithItsDayBeforeAnyOtherPressInTheWindow) {
+    QList<LocalDateTime> single, twice;
+    auto* recorder = new PressRecorder(&single);
+    frame_.provider->layout()->addWidget(recorder);
+    showGrid({LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 2),
+              [&](LocalDateTime d) { single << d; }, [&](LocalDateTime d) { twice << d; }, DaySet(), {}, 18.0});
+    QWindow* window = frame_.window.windowHandle();
+    auto centre = [&](QWidget* w) { return w->mapTo(&frame_.window, w->rect().center()); };
+    const QPoint the16th = centre(grid_->dayCells()[20]);
+    const QPoint the17th = centre(grid_->dayCells()[21]);
+
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        QList<LocalDateTime> reportedAtOnce;
+        std::vector<qsizetype> recorderSaw;
+    };
+    const Case cases[] = {
+        {"a press beside the grid", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, centre(recorder)); },
+         {LocalDateTime::local(2026, 5, 16)}, {1}},
+        {"a key", [&] { recorder->setFocus(); QTest::keyClick(recorder, Qt::Key_A); },
+         {LocalDateTime::local(2026, 5, 16)}, {1}},
+        {"another day cell: the first tap is reported, the second waits",
+         [&] { QTest::mouseClick(window, Qt::LeftButton, {}, the17th); }, {LocalDateTime::local(2026, 5, 16)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        single.clear();
+        recorder->seen.clear();
+        QTest::mouseClick(window, Qt::LeftButton, {}, the16th);
+        ASSERT_TRUE(single.isEmpty()) << "still waiting for a second tap";
+        c.press();
+        EXPECT_EQ(single, c.reportedAtOnce);
+        EXPECT_EQ(recorder->seen, c.recorderSaw);
+        QTest::qWait(grid_->dayCells()[20]->doubleTapTimeout() + 100);
+        EXPECT_EQ(single.first(), LocalDateTime::local(2026, 5, 16)) << "reported once, with its own day";
+        EXPECT_EQ(single.count(LocalDateTime::local(2026, 5, 16)), 1);
+    }
+    EXPECT_TRUE(twice.isEmpty());
+}
+
+TEST_F(CalendarGridTest, ATapReportsThePressedDayEvenWhenTheGridIsRebuiltMeanwhile) {
+    QList<LocalDateTime> single;
+    CalendarGrid::Inputs may{LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 2),
+                             [&](LocalDateTime d) { single << d; }, {}, DaySet(), {}, 18.0};
+    showGrid(may);
+    CalendarDayWidget* cell = grid_->dayCells()[20];
+    QTest::mouseClick(frame_.window.windowHandle(), Qt::LeftButton, {}, cell->mapTo(&frame_.window, QPoint(20, 20)));
+    CalendarGrid::Inputs june = may;
+    june.month = LocalDateTime::local(2026, 6, 1);
+    grid_->setInputs(june);  // the cell now shows 17 June
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !single.isEmpty(); }, 5000));
+    EXPECT_EQ(single, QList<LocalDateTime>{LocalDateTime::local(2026, 5, 16)});
+}
+
 TEST_F(CalendarGridTest, HeaderNamesTheMonthAndReportsTaps) {
     QStringList taps;
     auto* header = frame_.show(new CalendarHeader);
@@ -174,12 +256,46 @@ TEST_F(CalendarGridTest, HeaderNamesTheMonthAndReportsTaps) {
     EXPECT_GT(countNear(image, header->titleArea()->geometry(), pink.primaryText, 6), 10);
 }
 
+TEST_F(CalendarGridTest, AFailingCallbackIsReportedAndDoesNotLeaveTheEventHandler) {
+    QStringList reported;
+    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+    auto* header = frame_.show(new CalendarHeader);
+    header->setInputs({LocalDateTime::local(2026, 5, 1), {}, [] { throw std::runtime_error("no next month"); }, {}, 18.0});
+    QTest::mouseClick(header->nextButton(), Qt::LeftButton);
+    setUncaughtErrorHandler({});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Unhandled error: no next month")});
+}
+
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject {
+public:
+    QHash<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched];
+        return false;
+    }
+};
+
 TEST_F(CalendarGridTest, DarkSchemeRepaintsTheGrid) {
     showGrid({LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 2), {}, {}, DaySet(), {}, 18.0});
+    QList<QWidget*> cells{grid_, grid_->menuCell()};
+    for (QWidget* cell : grid_->dayCells()) cells << cell;
+    for (QWidget* cell : grid_->weekdayCells()) cells << cell;
+    PaintCounter counter;
+    for (QWidget* cell : cells) cell->installEventFilter(&counter);
+    QTest::qWait(50);  // the first frame's paints are not counted
+    counter.paints.clear();
+
+    // No grab() here: it would paint whatever the provider did. The widgets must be repainted on
+    // their own, and what reaches the screen is read back.
     frame_.provider->setData({getColorScheme(ColorMode::dark), ColorMode::dark, {}});
-    const QImage image = test::grabbed(grid_);
-    const QRect body = inner(cellRect(20));
-    EXPECT_GT(countNear(image, body, DarkColors().calendarBackground), body.width() * body.height() / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints.size() == cells.size(); }, 5000))
+        << counter.paints.size() << " of " << cells.size() << " repainted";
+    const QImage screen = frame_.window.screen()->grabWindow(frame_.window.winId()).toImage();
+    const QRect body = inner(cellRect(20)).translated(grid_->mapTo(&frame_.window, QPoint(0, 0)));
+    EXPECT_GT(countNear(screen, body, DarkColors().calendarBackground), body.width() * body.height() / 2);
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ protected:
 
     void insert(const Appointment& a) { test::awaitTask(DatabaseHelper::instance().insertAppointment(a)); }
 
+    void TearDown() override {
+        // Dialogs close and the page goes while the store is still here; their callers resume now.
+        for (QWidget* w : frame_.window.findChildren<QWidget*>())
+            if (isModalDialogOpen(w)) closeModalDialog(w);
+        delete page_;
+        QTest::qWait(1);
+    }
+
     // Shows the page and waits for its first marks and list results.
     void showPage() {
         page_ = new CalendarHomePage(18.0, [this](double size) { sizes_ << size; });
@@ -183,6 +191,38 @@ TEST_F(CalendarHomePageTest, DoubleTapOnANeighbourSelectsItAndOpensTheEditor) {
     EXPECT_EQ(page_->list()->model().sections().first().rows.size(), 2);
 }
 
+TEST_F(CalendarHomePageTest, APressRightAfterATapSeesTheTappedDaySelected) {
+    showPage();
+    QWindow* window = frame_.window.windowHandle();
+    auto centre = [&](QWidget* w) { return w->mapTo(&frame_.window, w->rect().center()); };
+    const int interval = page_->grid()->dayCells()[0]->doubleTapTimeout();
+
+    // ">>" within the interval: the tap on 10 December is committed first, so ">>" moves on from
+    // it, and nothing selects the day that cell shows in January afterwards.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(page_->grid()->dayCells()[11]));  // 10 December
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(page_->header()->nextButton()));
+    EXPECT_EQ(page_->header()->titleText(), QStringLiteral("January 2027"));
+    QTest::qWait(interval + 100);
+    EXPECT_EQ(page_->state()._selectedDay, LocalDateTime::local(2027, 1, 1));
+    settle();
+
+    // "Tap to add..." at once: the editor opens on the tapped day, and nothing changes the
+    // selection behind it later.
+    rebuildAndSettle([&] { page_->state()._previousMonth(); });
+    CalendarDayWidget* the20th = page_->grid()->dayCells()[21];
+    ASSERT_EQ(the20th->day().date, LocalDateTime::local(2026, 12, 20));
+    QListView* view = page_->list()->view();
+    const QRect placeholder = view->visualRect(page_->list()->model().index(1));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(the20th));
+    QTest::mouseClick(window, Qt::LeftButton, {}, view->viewport()->mapTo(&frame_.window, placeholder.center()));
+    EditEventDialog* dialog = openDialog<EditEventDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->date(), LocalDateTime::local(2026, 12, 20));
+    QTest::qWait(interval + 100);
+    EXPECT_EQ(page_->state()._selectedDay, LocalDateTime::local(2026, 12, 20));
+    rebuildAndSettle([&] { closeModalDialog(dialog); });
+}
+
 TEST_F(CalendarHomePageTest, ListActionsOpenTheEditor) {
     Appointment a = test::appointmentAt(LocalDateTime::local(2026, 12, 20), 14, 30, "party");
     a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
@@ -203,6 +243,23 @@ TEST_F(CalendarHomePageTest, ListActionsOpenTheEditor) {
     EXPECT_EQ(edit->appointment()->id, a.id);
     EXPECT_EQ(edit->date(), LocalDateTime::local(2026, 12, 20));
     rebuildAndSettle([&] { closeModalDialog(edit); });
+}
+
+TEST_F(CalendarHomePageTest, AFailingStoreIsReportedAndThePageStaysUsable) {
+    auto previous = installDatabaseFactory(std::make_shared<test::FailingDatabaseFactory>());
+    DatabaseHelper::instance().close();
+    QStringList errors;
+    setUncaughtErrorHandler([&](const QString& line) { errors << line; });
+    showPage();
+    // One line for the marks query and one for the list's.
+    EXPECT_EQ(errors, QStringList(2, QStringLiteral("Unhandled error: disk on fire")));
+    EXPECT_TRUE(markedCells().isEmpty());
+    EXPECT_TRUE(page_->list()->isShowingSpinner());
+    rebuildAndSettle([&] { QTest::mouseClick(page_->header()->nextButton(), Qt::LeftButton); });
+    EXPECT_EQ(page_->header()->titleText(), QStringLiteral("January 2027"));
+    EXPECT_EQ(errors.size(), 4);
+    setUncaughtErrorHandler({});
+    installDatabaseFactory(previous);
 }
 
 TEST_F(CalendarHomePageTest, MenuCellOpensTheSettingsWithThePagesInputs) {

@@ -1,5 +1,7 @@
 #include "color_scheme_provider.h"
 
+#include "uncaught_errors.h"
+
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -42,11 +44,23 @@ struct Tree {
     }
 };
 
-TEST(ColorSchemeProvider, LookupWithoutProviderIsAProgrammingError) {
+TEST(ColorSchemeProvider, LookupWithoutProviderIsReportedOnceAndPaintsInTheDefault) {
+    QStringList reported;
+    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+    // A programming error, met inside paint handlers, where nothing may throw.
     QWidget orphan;
-    QWidget child(&orphan);
-    EXPECT_THROW(ColorSchemeProvider::of(&child), std::logic_error);
-    EXPECT_THROW(ColorSchemeProvider::of(nullptr), std::logic_error);
+    orphan.resize(60, 60);
+    auto* swatch = new Swatch(&orphan);
+    swatch->resize(50, 50);
+    orphan.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swatch->paints > 0; }, 5000));
+    swatch->repaint();
+    EXPECT_GE(swatch->paints, 2);
+    EXPECT_EQ(swatch->lastColour, PinkColors().primaryText);
+    EXPECT_EQ(ColorSchemeProvider::of(nullptr).colorMode, ColorMode::pink);
+    setUncaughtErrorHandler({});
+    ASSERT_EQ(reported.size(), 1) << reported.join('\n').toStdString();
+    EXPECT_EQ(reported[0], QStringLiteral("Unhandled error: ColorSchemeProvider::of: no provider above QWidget"));
 }
 
 TEST(ColorSchemeProvider, FindsTheNearestProviderAbove) {
@@ -88,6 +102,37 @@ TEST(ColorSchemeProvider, SameSchemeAndModeNotifiesNobody) {
     EXPECT_EQ(tree.swatch->rebuilds, 0);
     ColorSchemeProvider::of(tree.swatch).onColorModeChanged(ColorMode::dark);
     EXPECT_TRUE(called) << "the new setter is published even without a redraw";
+}
+
+TEST(ColorSchemeProvider, ATransitionStartsFromTheColoursShown) {
+    Tree tree;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.swatch->paints > 0; }, 5000));
+    tree.provider->setTransitionDuration(200);
+    QList<uint32_t> shown;
+    QObject::connect(tree.provider, &ColorSchemeProvider::schemePublished,
+                     [&] { shown << tree.provider->data().colorScheme->calendarBackground; });
+
+    // Same colours in a new record: published at once.
+    const auto pink = getColorScheme(ColorMode::pink);
+    tree.provider->setData({pink, ColorMode::pink, {}});
+    EXPECT_FALSE(tree.provider->isTransitioning());
+    EXPECT_EQ(tree.provider->data().colorScheme, pink);
+    EXPECT_EQ(tree.swatch->rebuilds, 1);
+
+    // Towards dark, then, half way, towards professional: no jump back to pink.
+    tree.provider->setData(dataFor(ColorMode::dark));
+    EXPECT_TRUE(tree.provider->isTransitioning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 4; }, 5000));
+    const uint32_t halfWay = tree.provider->data().colorScheme->calendarBackground;
+    EXPECT_NE(halfWay, PinkColors().calendarBackground);
+    const auto professional = getColorScheme(ColorMode::professional);
+    shown.clear();
+    tree.provider->setData({professional, ColorMode::professional, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.provider->isTransitioning(); }, 5000));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), halfWay);
+    EXPECT_EQ(tree.provider->data().colorScheme, professional);
+    EXPECT_EQ(tree.provider->data().colorMode, ColorMode::professional);
 }
 
 TEST(ColorSchemeProvider, DestroyedDependantsAreDropped) {

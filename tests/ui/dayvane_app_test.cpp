@@ -4,6 +4,8 @@
 #include "calendar_day_widget.h"
 #include "calendar_grid.h"
 #include "calendar_home_page.h"
+#include "calendar_day_widget.h"
+#include "calendar_grid.h"
 #include "capture_stdout.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
@@ -11,13 +13,21 @@
 #include "preferences_store.h"
 #include "reminder_refresher.h"
 #include "uncaught_errors.h"
+#include "ui_test_util.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +46,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
+        QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
         installPreferencesStore(PreferencesLocator());
         setUncaughtErrorHandler({});
     }
@@ -96,6 +107,10 @@ TEST_F(DayvaneAppTest, LoadsStoredSettingsAsTheyAre) {
         {"negative mode", R"({"dayvane.colorMode":-1})", 18.0, ColorMode::pink},
         {"wrong kinds", R"({"dayvane.fontSize":"big","dayvane.colorMode":1.5})", 18.0, ColorMode::pink},
         {"unusable size", R"({"dayvane.fontSize":0.0})", 18.0, ColorMode::pink},
+        {"huge size", R"({"dayvane.fontSize":1e9})", 18.0, ColorMode::pink},
+        {"largest size a file can hold", R"({"dayvane.fontSize":1.7e308})", 18.0, ColorMode::pink},
+        {"just above what a screen draws", R"({"dayvane.fontSize":1000.5})", 18.0, ColorMode::pink},
+        {"the largest drawable size", R"({"dayvane.fontSize":1000.0})", 1000.0, ColorMode::pink},
         {"not json", "{{{", 18.0, ColorMode::pink},
         {"members without the prefix", R"({"fontSize":12.0,"colorMode":1})", 18.0, ColorMode::pink},
     };
@@ -186,6 +201,7 @@ TEST_F(DayvaneAppTest, ColourModeIsStoredAndPublishedWithANewScheme) {
     runToEnd([&] { return app_->state()._setColorMode(ColorMode::dark); });
     EXPECT_EQ(shownMode(), ColorMode::dark);
     EXPECT_NE(app_->provider()->data().colorScheme, before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->provider()->isTransitioning(); }, 5000));  // the fade ends
     EXPECT_EQ(app_->provider()->data().colorScheme->calendarBackground, DarkColors().calendarBackground);
     EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":20.0,"dayvane.colorMode":1})"));
 
@@ -195,6 +211,112 @@ TEST_F(DayvaneAppTest, ColourModeIsStoredAndPublishedWithANewScheme) {
     start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownMode() == ColorMode::dark; }, 5000));
     EXPECT_EQ(shownFontSize(), 20.0);
+}
+
+// The fraction of the way from `from` to `to` that `colour` lies, measured on red.
+double fractionOnRed(uint32_t colour, uint32_t from, uint32_t to) {
+    return double(int((colour >> 16) & 0xFF) - int((from >> 16) & 0xFF)) /
+           (int((to >> 16) & 0xFF) - int((from >> 16) & 0xFF));
+}
+
+TEST_F(DayvaneAppTest, AThemeChangeFadesOverTwoHundredMillisecondsOneSchemePerFrame) {
+    start();
+    const PinkColors pink;
+    const DarkColors dark;
+    ColorSchemeProvider* provider = app_->provider();
+    QList<std::shared_ptr<const AppColorScheme>> frames;
+    QImage middle;
+    double middleFraction = -1;
+    QObject::connect(provider, &ColorSchemeProvider::schemePublished, [&] {
+        frames << provider->data().colorScheme;
+        const double t = fractionOnRed(frames.last()->calendarBackground, pink.calendarBackground,
+                                       dark.calendarBackground);
+        if (middle.isNull() && t > 0.2 && t < 0.8) {
+            middleFraction = t;
+            middle = test::grabbed(app_->homePage());  // painted now, with what is published now
+        }
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runToEnd([&] { return app_->state()._setColorMode(ColorMode::dark); });
+    EXPECT_EQ(shownMode(), ColorMode::dark) << "the mode is published at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider->isTransitioning(); }, 5000));
+    EXPECT_GE(elapsed.elapsed(), DayvaneApp::kThemeAnimationMs);
+
+    ASSERT_GE(frames.size(), 4);
+    EXPECT_TRUE(sameColors(*frames.first(), pink)) << "starts from what was shown";
+    EXPECT_NE(dynamic_cast<const DarkColors*>(frames.last().get()), nullptr) << "ends with the shell's own record";
+    // Every frame is one record between the two: all roles at the same fraction, which only grows.
+    const auto roles = [](const AppColorScheme& s) {
+        return std::array<uint32_t, 12>{s.calendarBackground, s.todayHighlight, s.gridLine, s.sectionHeaderBackground,
+                                        s.tileBackground, s.primaryText, s.placeholderText, s.listBackground,
+                                        s.dialogBackground, s.dialogText, s.tileText, s.divider};
+    };
+    double previous = 0;
+    int between = 0;
+    for (const auto& frame : frames) {
+        const double t = fractionOnRed(frame->calendarBackground, pink.calendarBackground, dark.calendarBackground);
+        SCOPED_TRACE(t);
+        EXPECT_GE(t, previous - 0.01);
+        previous = t;
+        if (t > 0.05 && t < 0.95) ++between;
+        const auto shown = roles(*frame), from = roles(pink), to = roles(dark);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (int shift = 0; shift <= 24; shift += 8) {
+                const uint32_t expected = lerpColor(from[i], to[i], t);
+                EXPECT_NEAR(int((shown[i] >> shift) & 0xFF), int((expected >> shift) & 0xFF), 2);
+            }
+        }
+    }
+    EXPECT_GE(between, 2) << "in-between frames were shown";
+
+    // A day cell painted in the middle: its background and its grid line from the same frame.
+    ASSERT_FALSE(middle.isNull());
+    QWidget* cell = app_->homePage()->grid()->dayCells()[20];
+    const QPoint corner = cell->mapTo(app_->homePage(), QPoint(0, 0));
+    const QRgb background = middle.pixel(corner + QPoint(cell->width() / 2, 8));
+    const QRgb gridLine = middle.pixel(corner + QPoint(cell->width() - 2, cell->height() / 2));
+    EXPECT_TRUE(test::near(background, lerpColor(pink.calendarBackground, dark.calendarBackground, middleFraction)))
+        << std::hex << background;
+    EXPECT_TRUE(test::near(gridLine, lerpColor(pink.gridLine, dark.gridLine, middleFraction))) << std::hex << gridLine;
+}
+
+TEST_F(DayvaneAppTest, TheAppIsLightWhateverTheDesktopPalette) {
+    // A dark desktop: a dark palette and another style, in force before the app builds.
+    QPalette darkDesktop(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+    darkDesktop.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    darkDesktop.setColor(QPalette::Text, Qt::white);
+    darkDesktop.setColor(QPalette::WindowText, Qt::white);
+    darkDesktop.setColor(QPalette::PlaceholderText, QColor(0xE0, 0xE0, 0xE0));
+    darkDesktop.setColor(QPalette::ToolTipBase, Qt::black);
+    darkDesktop.setColor(QPalette::ToolTipText, Qt::white);
+    QApplication::setStyle(QStringLiteral("Windows"));
+    QApplication::setPalette(darkDesktop);
+    QToolTip::setPalette(darkDesktop);
+
+    start();
+    const QPalette light = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::palette(), light);
+    EXPECT_EQ(QToolTip::palette(), light);
+    EXPECT_GT(light.color(QPalette::Window).lightness(), 200);
+    EXPECT_GT(light.color(QPalette::ToolTipBase).lightness(), 200);
+
+    // What a user sees: the editor's "Enter details here..." in dark ink on its cream page.
+    app_->homePage()->state().add();
+    QWidget* details = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        details = app_->findChild<QWidget*>(QStringLiteral("detailsField"));
+        return details && details->isVisible();
+    }, 5000));
+    EXPECT_EQ(details->palette().color(QPalette::PlaceholderText), light.color(QPalette::PlaceholderText));
+    const QImage image = test::grabbed(details);
+    int darkInk = 0;
+    for (int y = 0; y < std::min(image.height(), 40); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 170) ++darkInk;
+    EXPECT_GT(darkInk, 20) << "the placeholder is readable";
 }
 
 TEST_F(DayvaneAppTest, AFailedWriteStillShowsTheValue) {

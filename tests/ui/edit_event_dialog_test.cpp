@@ -280,6 +280,7 @@ public:
     }
 
     void TearDown() override {
+        test::closeOpenDialogs(window_, pending_);
         for (qint64 id : AlarmHelper::instance().pendingIds()) test::awaitTask(AlarmHelper::instance().cancelAlarm(id));
     }
 

@@ -38,6 +38,7 @@ public:
     void SetUp() override {
         ASSERT_TRUE(test::showProviderWindow(window_, QSize(600, 400), {getColorScheme(ColorMode::pink), ColorMode::pink, {}}, &provider_, &page_));
     }
+    void TearDown() override { test::closeOpenDialogs(window_, pending_); }
 
     // Opens a dialog; `done` turns true when the awaiting caller resumes.
     Dialog* open(bool* done) {

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -73,6 +75,7 @@ public:
     void SetUp() override {
         ASSERT_TRUE(test::showProviderWindow(window_, QSize(800, 600), data(ColorMode::pink), &provider_, &page_));
     }
+    void TearDown() override { test::closeOpenDialogs(window_, pending_); }
 
     ColorSchemeProvider::Data data(ColorMode mode) {
         return {getColorScheme(mode), mode, [this](ColorMode m) {
@@ -238,6 +241,90 @@ TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
     }
 }
 
+TEST_F(SettingsDialogTest, TheSliderShowsItsValueOverTheHandleOnlyWhileHeld) {
+    SettingsDialog* dialog = open(18.0);
+    auto* slider = test::child<QSlider>(dialog, "fontSizeSlider");
+    auto* bubble = test::child<QLabel>(dialog, "sliderValueLabel");
+    EXPECT_FALSE(bubble->isVisible()) << "no second, permanent number";
+    EXPECT_FALSE(slider->geometry().intersects(bubble->geometry()) && bubble->isVisible());
+
+    // Press on the handle (position 4 of 0..9), drag one step right, release.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+    ASSERT_TRUE(slider->isSliderDown());
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(bubble->text(), QStringLiteral("18"));
+    const QPoint handleTop = slider->mapTo(dialog, QPoint(handle.center().x(), handle.top()));
+    EXPECT_NEAR(bubble->geometry().center().x(), handleTop.x(), 2) << "centred over the handle";
+    EXPECT_LT(bubble->geometry().bottom(), handleTop.y());
+
+    const int step = (slider->width() - handle.width()) / slider->maximum();
+    QMouseEvent move(QEvent::MouseMove, QPointF(handle.center() + QPoint(step, 0)),
+                     QPointF(slider->mapToGlobal(handle.center() + QPoint(step, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    EXPECT_EQ(bubble->text(), QStringLiteral("20"));
+    EXPECT_GT(bubble->geometry().center().x(), handleTop.x() + step / 2) << "it follows the handle";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle.center() + QPoint(step, 0));
+    EXPECT_FALSE(bubble->isVisible());
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("fontSize 20")});
+    closeModalDialog(dialog);
+}
+
+TEST_F(SettingsDialogTest, TheSlidersInactivePartIsPrimaryTextAtAlpha77) {
+    SettingsDialog* dialog = open(18.0);
+    auto* slider = test::child<QSlider>(dialog, "fontSizeSlider");
+    const QImage image = dialog->grab().toImage();
+    const QRect onDialog(slider->mapTo(dialog, QPoint(0, 0)), slider->size());
+    const int y = onDialog.center().y();
+    const auto pink = getColorScheme(ColorMode::pink);
+    const AppColorScheme& scheme = *pink;
+    auto blend = [](QRgb over, QRgb under, int alpha) {
+        auto c = [&](int o, int u) { return (o * alpha + u * (255 - alpha) + 127) / 255; };
+        return qRgb(c(qRed(over), qRed(under)), c(qGreen(over), qGreen(under)), c(qBlue(over), qBlue(under)));
+    };
+    auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    const QRgb inactive = blend(scheme.primaryText, scheme.dialogBackground, 77);
+    const QRgb active = qRgb(qRed(scheme.primaryText), qGreen(scheme.primaryText), qBlue(scheme.primaryText));
+    // Handle at position 4 of 0..9: the left end is active, the right end inactive, painted once.
+    const QRgb left = image.pixel(onDialog.left() + 8, y);
+    const QRgb right = image.pixel(onDialog.right() - 8, y);
+    EXPECT_TRUE(near(left, active)) << std::hex << left;
+    EXPECT_TRUE(near(right, inactive)) << std::hex << right << " expected " << inactive;
+    closeModalDialog(dialog);
+}
+
+TEST_F(SettingsDialogTest, OnlyTheLinksTextOpensTheWebsiteAndOkIsNotBold) {
+    FakeLauncher launcher;
+    UrlLauncher* previous = UrlLauncher::install(&launcher);
+    SettingsDialog* dialog = open(18.0);
+    QWidget* link = test::child<QWidget>(dialog, "websiteLink");
+    auto* text = link->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    // Beside the text, on the same line.
+    const QPoint beside = link->mapTo(dialog, QPoint(text->sizeHint().width() + 30, link->height() / 2));
+    ASSERT_LT(beside.x(), dialog->width() - 30);
+    QWidget* under = dialog->childAt(beside);
+    if (under) QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(dialog, beside));
+    else QTest::mouseClick(dialog, Qt::LeftButton, {}, beside);
+    QTest::qWait(20);
+    EXPECT_TRUE(launcher.calls.isEmpty()) << launcher.calls.join(' ').toStdString();
+    test::click(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.calls.size() == 2; }, 5000));
+
+    auto* ok = test::child<QPushButton>(dialog, "okButton");
+    EXPECT_LT(ok->font().weight(), QFont::DemiBold);
+    closeModalDialog(dialog);
+    UrlLauncher::install(previous);
+}
+
 TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
     UrlLauncher* previous = UrlLauncher::install(nullptr);
     SettingsDialog* dialog = open(18.0);
@@ -262,6 +349,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
+        QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
         installPreferencesStore(PreferencesLocator());
     }
 
