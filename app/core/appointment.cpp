@@ -8,15 +8,24 @@ SqlValue optionalText(const std::optional<QString>& value) {
     return value ? SqlValue(*value) : SqlValue(std::monostate{});
 }
 
-const SqlValue& valueOf(const Row& row, const char* key) {
+// The columns in table order: where toMap puts them and where a row read from the table has them.
+enum Column : qsizetype {
+    kId, kDatum, kWann, kText, kHasNotification, kBell, kRepeats, kOrigRepeats, kMinutes, kDayOfWeek,
+    kDayOfMonth, kWeek, kMonth, kDone, kMusic, kEarly, kUri,
+};
+const char* const kColumnNames[] = {"id", "datum", "wann", "text", "hasNotification", "bell",
+                                    "repeats", "origRepeats", "minutes", "dayOfWeek", "dayOfMonth",
+                                    "week", "month", "done", "music", "early", "uri"};
+
+const SqlValue& valueOf(const Row& row, Column column) {
     static const SqlValue null;
-    const SqlValue* value = row.find(QLatin1String(key));
+    const SqlValue* value = row.find(QLatin1String(kColumnNames[column]), column);
     return value ? *value : null;
 }
 
-[[noreturn]] void fail(const char* key, const QString& reason) {
+[[noreturn]] void fail(Column column, const QString& reason) {
     throw AppointmentFormatError(
-        QStringLiteral("column %1: %2").arg(QLatin1String(key), reason).toStdString());
+        QStringLiteral("column %1: %2").arg(QLatin1String(kColumnNames[column]), reason).toStdString());
 }
 
 QString kindName(const SqlValue& value) {
@@ -29,22 +38,22 @@ QString kindName(const SqlValue& value) {
     }
 }
 
-qint64 integerOrZero(const Row& row, const char* key) {
-    const SqlValue& value = valueOf(row, key);
+qint64 integerOrZero(const Row& row, Column column) {
+    const SqlValue& value = valueOf(row, column);
     if (std::holds_alternative<std::monostate>(value)) return 0;
     if (const qint64* n = std::get_if<qint64>(&value)) return *n;
-    fail(key, QStringLiteral("expected an integer, found ") + kindName(value));
+    fail(column, QStringLiteral("expected an integer, found ") + kindName(value));
 }
 
-std::optional<QString> textOrNone(const Row& row, const char* key) {
-    const SqlValue& value = valueOf(row, key);
+std::optional<QString> textOrNone(const Row& row, Column column) {
+    const SqlValue& value = valueOf(row, column);
     if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
     if (const QString* s = std::get_if<QString>(&value)) return *s;
-    fail(key, QStringLiteral("expected text, found ") + kindName(value));
+    fail(column, QStringLiteral("expected text, found ") + kindName(value));
 }
 
-bool isOne(const Row& row, const char* key) {
-    const qint64* n = std::get_if<qint64>(&valueOf(row, key));
+bool isOne(const Row& row, Column column) {
+    const qint64* n = std::get_if<qint64>(&valueOf(row, column));
     return n && *n == 1;
 }
 
@@ -98,37 +107,37 @@ Row Appointment::toMap() const {
 Appointment Appointment::fromMap(const Row& row) {
     Appointment a;
 
-    QString wann = sqlValueText(valueOf(row, "wann"));
-    if (!wann.contains(QLatin1Char(':'))) fail("wann", QStringLiteral("no ':' in '%1'").arg(wann));
+    QString wann = sqlValueText(valueOf(row, kWann));
+    if (!wann.contains(QLatin1Char(':'))) fail(kWann, QStringLiteral("no ':' in '%1'").arg(wann));
     QStringList parts = wann.split(QLatin1Char(':'));
     a.wann = TimeOfDay{lenientInt(parts.value(0)), lenientInt(parts.value(1))};
 
-    const SqlValue& id = valueOf(row, "id");
+    const SqlValue& id = valueOf(row, kId);
     if (const qint64* n = std::get_if<qint64>(&id))
         a.id = *n;
     else if (!std::holds_alternative<std::monostate>(id))
-        fail("id", QStringLiteral("expected an integer, found ") + kindName(id));
+        fail(kId, QStringLiteral("expected an integer, found ") + kindName(id));
 
-    const QString* datum = std::get_if<QString>(&valueOf(row, "datum"));
-    if (!datum) fail("datum", QStringLiteral("expected text, found ") + kindName(valueOf(row, "datum")));
+    const QString* datum = std::get_if<QString>(&valueOf(row, kDatum));
+    if (!datum) fail(kDatum, QStringLiteral("expected text, found ") + kindName(valueOf(row, kDatum)));
     std::optional<LocalDateTime> parsed = LocalDateTime::parseIso(*datum);
-    if (!parsed) fail("datum", QStringLiteral("not an ISO 8601 date: '%1'").arg(*datum));
+    if (!parsed) fail(kDatum, QStringLiteral("not an ISO 8601 date: '%1'").arg(*datum));
     a.datum = *parsed;
 
-    a.text = textOrNone(row, "text").value_or(QString());
-    a.hasNotification = isOne(row, "hasNotification");
-    a.bell = isOne(row, "bell");
-    a.repeats = integerOrZero(row, "repeats");
-    a.origRepeats = integerOrZero(row, "origRepeats");
-    a.minutes = integerOrZero(row, "minutes");
-    a.dayOfWeek = integerOrZero(row, "dayOfWeek");
-    a.dayOfMonth = integerOrZero(row, "dayOfMonth");
-    a.week = integerOrZero(row, "week");
-    a.month = integerOrZero(row, "month");
-    a.done = integerOrZero(row, "done");
-    a.music = isOne(row, "music");
-    a.early = integerOrZero(row, "early");
-    a.uri = textOrNone(row, "uri");
+    a.text = textOrNone(row, kText).value_or(QString());
+    a.hasNotification = isOne(row, kHasNotification);
+    a.bell = isOne(row, kBell);
+    a.repeats = integerOrZero(row, kRepeats);
+    a.origRepeats = integerOrZero(row, kOrigRepeats);
+    a.minutes = integerOrZero(row, kMinutes);
+    a.dayOfWeek = integerOrZero(row, kDayOfWeek);
+    a.dayOfMonth = integerOrZero(row, kDayOfMonth);
+    a.week = integerOrZero(row, kWeek);
+    a.month = integerOrZero(row, kMonth);
+    a.done = integerOrZero(row, kDone);
+    a.music = isOne(row, kMusic);
+    a.early = integerOrZero(row, kEarly);
+    a.uri = textOrNone(row, kUri);
     return a;
 }
 

@@ -83,6 +83,7 @@ CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QByteArray& 
     SQLite::Statement known(db, std::string("SELECT 1 FROM ") + CalendarTransfer::kUidTable + " WHERE uid = ?");
     SQLite::Statement record(db, std::string("INSERT INTO ") + CalendarTransfer::kUidTable +
                                      " (uid, appointmentId) VALUES (?, ?)");
+    sql::StatementCache statements(db);  // one insert statement for all the rows
     for (const ICalendarFile::ImportedEvent& event : events) {
         const std::string uid = event.uid.toStdString();
         known.reset();
@@ -92,7 +93,7 @@ CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QByteArray& 
             continue;
         }
         Appointment a = event.appointment;
-        a.id = sql::insert(db, kAppointments, a.toMap());
+        a.id = sql::insert(statements, kAppointments, a.toMap());
         record.reset();
         record.bind(1, uid);
         record.bind(2, static_cast<int64_t>(*a.id));

@@ -199,26 +199,30 @@ QFuture<BatchOutcome> applyWrites(AppDatabase& db, QList<BatchWrite> writes,
         BatchOutcome outcome;
         try {
             SQLite::Transaction transaction(connection, SQLite::TransactionBehavior::IMMEDIATE);
-            for (const BatchWrite& write : writes) {
-                BatchResult result;
-                std::optional<qint64> readId;
-                if (write.reschedule) {
-                    if (write.id) sql::remove(connection, kTable, kById, {*write.id});
-                    if (fault && *fault) (*fault)();
-                    result.value = sql::insert(connection, kTable, write.m);
-                    readId = result.value;
-                } else {
-                    const SqlValue id = write.id ? SqlValue(*write.id) : SqlValue(std::monostate{});
-                    result.value = sql::update(connection, kTable, write.m, kById, {id});
-                    readId = write.id;
+            {
+                // The writes repeat four statements; each is compiled once for the whole batch.
+                sql::StatementCache statements(connection);
+                for (const BatchWrite& write : writes) {
+                    BatchResult result;
+                    std::optional<qint64> readId;
+                    if (write.reschedule) {
+                        if (write.id) sql::remove(statements, kTable, kById, {*write.id});
+                        if (fault && *fault) (*fault)();
+                        result.value = sql::insert(statements, kTable, write.m);
+                        readId = result.value;
+                    } else {
+                        const SqlValue id = write.id ? SqlValue(*write.id) : SqlValue(std::monostate{});
+                        result.value = sql::update(statements, kTable, write.m, kById, {id});
+                        readId = write.id;
+                    }
+                    if (readId) {
+                        const QList<Row> rows = sql::query(statements, kTable, kById, {*readId});
+                        if (!rows.isEmpty()) result.readBack = rows.first();
+                    }
+                    const bool unreadable = result.readBack && !readBackDatum(*result.readBack);
+                    outcome.results.append(std::move(result));
+                    if (unreadable) break;
                 }
-                if (readId) {
-                    const QList<Row> rows = sql::query(connection, kTable, kById, {*readId});
-                    if (!rows.isEmpty()) result.readBack = rows.first();
-                }
-                const bool unreadable = result.readBack && !readBackDatum(*result.readBack);
-                outcome.results.append(std::move(result));
-                if (unreadable) break;
             }
             transaction.commit();
         } catch (...) {

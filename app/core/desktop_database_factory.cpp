@@ -28,6 +28,8 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int versio
     // Only the worker thread uses the connection, so SQLite's per-call locking is not needed.
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+    // Before the first read: even reading the user version needs a lock another process may hold.
+    db->setBusyTimeout(DesktopDatabaseFactory::kBusyTimeoutMs);
     if (db->execAndGet("PRAGMA user_version").getInt() != version) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::EXCLUSIVE);
         // Read again under the lock: another process may have created the file meanwhile.

@@ -7,6 +7,10 @@
 // Owner: the binding's process-wide slot (sqlite_binding.h). Thread: the UI thread.
 // The factory may be destroyed while an open is in flight: that open then fails (or completes)
 // at its co_await as usual, and touches nothing of the destroyed factory.
+//
+// Every connection waits up to kBusyTimeoutMs for a lock that another connection to the same file
+// holds (another process: dayvane-ics importing while the program runs) before a statement fails
+// with "database is locked".
 #pragma once
 
 #include "sqlite_binding.h"
@@ -16,6 +20,7 @@
 class DesktopDatabaseFactory final : public DatabaseFactory {
 public:
     static constexpr const char* kRelativeDatabasesPath = ".dayvane/storage/databases";
+    static constexpr int kBusyTimeoutMs = 5000;
 
     DesktopDatabaseFactory();
     ~DesktopDatabaseFactory() override;

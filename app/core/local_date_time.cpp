@@ -41,8 +41,14 @@ struct tm makeTm(int year, int month, int day, int hour, int minute, int second)
     return t;
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-QString threeDigits(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+// Writes `value` (0 <= value < 10^width) as `width` digits with leading zeros; returns the end.
+char* putDigits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
 
 QString yearText(int year, bool allowSixDigits) {
     if (year >= -9999 && year <= 9999) {
@@ -163,21 +169,38 @@ bool LocalDateTime::isSameDay(const LocalDateTime& other) const {
     return a.t.tm_year == b.t.tm_year && a.t.tm_mon == b.t.tm_mon && a.t.tm_mday == b.t.tm_mday;
 }
 
-static QString formatDateTime(const LocalDateTime& v, QChar separator, bool sixDigitYears) {
-    QString text = yearText(v.year(), sixDigitYears) + QLatin1Char('-') + twoDigits(v.month()) +
-                   QLatin1Char('-') + twoDigits(v.day()) + separator + twoDigits(v.hour()) +
-                   QLatin1Char(':') + twoDigits(v.minute()) + QLatin1Char(':') +
-                   twoDigits(v.second()) + QLatin1Char('.') + threeDigits(v.millisecond());
-    if (v.microsecond() != 0) text += threeDigits(v.microsecond());
-    if (v.isUtc()) text += QLatin1Char('Z');
+QString LocalDateTime::formatted(char separator, bool sixDigitYears) const {
+    // One conversion to calendar fields for the whole text: the store writes one per row.
+    const Fields f = fields();
+    const int year = f.t.tm_year + 1900;
+    char buffer[32];
+    char* out = buffer;
+    QString text;
+    if (year >= 0 && year <= 9999)
+        out = putDigits(out, year, 4);
+    else
+        text = yearText(year, sixDigitYears);
+    *out++ = '-';
+    out = putDigits(out, f.t.tm_mon + 1, 2);
+    *out++ = '-';
+    out = putDigits(out, f.t.tm_mday, 2);
+    *out++ = separator;
+    out = putDigits(out, f.t.tm_hour, 2);
+    *out++ = ':';
+    out = putDigits(out, f.t.tm_min, 2);
+    *out++ = ':';
+    out = putDigits(out, f.t.tm_sec, 2);
+    *out++ = '.';
+    out = putDigits(out, f.micros / 1000, 3);
+    if (f.micros % 1000 != 0) out = putDigits(out, f.micros % 1000, 3);
+    if (utc_) *out++ = 'Z';
+    text += QLatin1String(buffer, out - buffer);
     return text;
 }
 
-QString LocalDateTime::toIso() const { return formatDateTime(*this, QLatin1Char('T'), true); }
+QString LocalDateTime::toIso() const { return formatted('T', true); }
 
-QString LocalDateTime::toDisplayString() const {
-    return formatDateTime(*this, QLatin1Char(' '), false);
-}
+QString LocalDateTime::toDisplayString() const { return formatted(' ', false); }
 
 QString LocalDateTime::zoneOffsetText() const {
     return formatDurationText(static_cast<qint64>(timeZoneOffsetSeconds()) * kMicrosPerSecond);
@@ -187,18 +210,30 @@ QString formatDurationText(qint64 microseconds) {
     // Negate in unsigned arithmetic so that the most negative value does not overflow.
     bool negative = microseconds < 0;
     quint64 magnitude = negative ? 0 - static_cast<quint64>(microseconds) : static_cast<quint64>(microseconds);
-    quint64 hours = magnitude / 3'600'000'000ULL;
+    const quint64 hours = magnitude / 3'600'000'000ULL;
     quint64 rest = magnitude % 3'600'000'000ULL;
-    quint64 minutes = rest / 60'000'000ULL;
+    const int minutes = int(rest / 60'000'000ULL);
     rest %= 60'000'000ULL;
-    quint64 seconds = rest / 1'000'000ULL;
-    quint64 micros = rest % 1'000'000ULL;
-    return QStringLiteral("%1%2:%3:%4.%5")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(micros, 6, 10, QLatin1Char('0'));
+    const int seconds = int(rest / 1'000'000ULL);
+    const int micros = int(rest % 1'000'000ULL);
+    char buffer[48];
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    char hourDigits[24];
+    int count = 0;
+    quint64 h = hours;
+    do {
+        hourDigits[count++] = char('0' + h % 10);
+        h /= 10;
+    } while (h != 0);
+    while (count > 0) *out++ = hourDigits[--count];
+    *out++ = ':';
+    out = putDigits(out, minutes, 2);
+    *out++ = ':';
+    out = putDigits(out, seconds, 2);
+    *out++ = '.';
+    out = putDigits(out, micros, 6);
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 namespace {

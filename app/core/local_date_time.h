@@ -96,6 +96,8 @@ private:
     LocalDateTime(qint64 us, bool isUtc);
     struct Fields;
     Fields fields() const;
+    // The text of toIso (separator 'T', six-digit years) and toDisplayString (' ', plain years).
+    QString formatted(char separator, bool sixDigitYears) const;
 
     qint64 us_ = 0;
     bool utc_ = false;

@@ -38,10 +38,26 @@ const SqlValue* Row::find(const QString& key) const {
     return nullptr;
 }
 
-QString Row::toText() const {
-    QStringList parts;
-    parts.reserve(entries_.size());
+const SqlValue* Row::find(QLatin1String key, qsizetype hint) const {
+    if (hint >= 0 && hint < entries_.size() && entries_[hint].first == key) return &entries_[hint].second;
     for (const Entry& entry : entries_)
-        parts << entry.first + QStringLiteral(": ") + sqlValueText(entry.second);
-    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+        if (entry.first == key) return &entry.second;
+    return nullptr;
+}
+
+QString Row::toText() const {
+    QString text;
+    text.reserve(16 * entries_.size() + 2);
+    text += QLatin1Char('{');
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (i > 0) text += QLatin1String(", ");
+        text += entries_[i].first;
+        text += QLatin1String(": ");
+        if (const QString* string = std::get_if<QString>(&entries_[i].second))
+            text += *string;
+        else
+            text += sqlValueText(entries_[i].second);
+    }
+    text += QLatin1Char('}');
+    return text;
 }

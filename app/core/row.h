@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     void reserve(qsizetype size) { entries_.reserve(size); }
     // nullptr when the key is absent.
     const SqlValue* find(const QString& key) const;
+    // The same for a Latin-1 key, looked for first at position `hint` (where a row of a known
+    // table has it), then everywhere.
+    const SqlValue* find(QLatin1String key, qsizetype hint = 0) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }
 
     const QList<Entry>& entries() const { return entries_; }

@@ -1,5 +1,6 @@
 #include "sql_statements.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <SQLiteCpp/Database.h>
@@ -8,6 +9,39 @@
 #include <sqlite3.h>
 
 namespace sql {
+
+StatementCache::Prepared::Prepared(SQLite::Database& db, const QString& text) : statement(db, text.toStdString()) {
+    const int columns = statement.getColumnCount();
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i) names.append(QString::fromUtf8(statement.getColumnName(i)));
+    duplicateNames = QSet<QString>(names.begin(), names.end()).size() != names.size();
+}
+
+struct StatementCache::Entries {
+    QHash<QString, std::shared_ptr<Prepared>> byText;
+};
+
+StatementCache::StatementCache(SQLite::Database& db) : db_(db), entries_(std::make_unique<Entries>()) {}
+
+StatementCache::~StatementCache() = default;
+
+StatementCache::Prepared& StatementCache::prepared(const QString& text) {
+    std::shared_ptr<Prepared>& entry = entries_->byText[text];
+    if (!entry) {
+        try {
+            entry = std::make_shared<Prepared>(db_, text);
+        } catch (...) {
+            entries_->byText.remove(text);
+            throw;
+        }
+        return *entry;
+    }
+    // The last run's outcome was reported then (a failed step throws); here it only starts over.
+    entry->statement.tryReset();
+    entry->statement.clearBindings();
+    return *entry;
+}
+
 namespace {
 
 void bindValue(SQLite::Statement& statement, int index, const SqlValue& value) {
@@ -25,11 +59,11 @@ void bindValue(SQLite::Statement& statement, int index, const SqlValue& value) {
     std::visit(Binder{statement, index}, value);
 }
 
-SQLite::Statement prepare(SQLite::Database& db, const QString& text, const QList<SqlValue>& args) {
-    SQLite::Statement statement(db, text.toStdString());
+StatementCache::Prepared& prepare(StatementCache& statements, const QString& text, const QList<SqlValue>& args) {
+    StatementCache::Prepared& prepared = statements.prepared(text);
     int index = 1;
-    for (const SqlValue& value : args) bindValue(statement, index++, value);
-    return statement;
+    for (const SqlValue& value : args) bindValue(prepared.statement, index++, value);
+    return prepared;
 }
 
 SqlValue columnValue(const SQLite::Column& column) {
@@ -46,19 +80,17 @@ SqlValue columnValue(const SQLite::Column& column) {
     }
 }
 
-QList<Row> readAll(SQLite::Statement& statement) {
+QList<Row> readAll(StatementCache::Prepared& prepared) {
     QList<Row> rows;
-    const int columns = statement.getColumnCount();
-    QList<QString> names;
-    names.reserve(columns);
-    for (int i = 0; i < columns; ++i) names.append(QString::fromUtf8(statement.getColumnName(i)));
-    const bool duplicateNames = QSet<QString>(names.begin(), names.end()).size() != names.size();
+    SQLite::Statement& statement = prepared.statement;
+    const QList<QString>& names = prepared.names;
+    const int columns = int(names.size());
     while (statement.executeStep()) {
         Row row;
         row.reserve(columns);
         // SQLite may repeat a column name (a join); set() keeps the first position, as a map would.
         for (int i = 0; i < columns; ++i) {
-            if (duplicateNames)
+            if (prepared.duplicateNames)
                 row.set(names[i], columnValue(statement.getColumn(i)));
             else
                 row.append(names[i], columnValue(statement.getColumn(i)));
@@ -68,15 +100,28 @@ QList<Row> readAll(SQLite::Statement& statement) {
     return rows;
 }
 
+void appendQuotedIdentifier(QString& text, const QString& name) {
+    text += QLatin1Char('"');
+    if (name.contains(QLatin1Char('"'))) {
+        QString inner = name;
+        inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        text += inner;
+    } else {
+        text += name;
+    }
+    text += QLatin1Char('"');
+}
+
 }  // namespace
 
 QString quoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString quoted;
+    quoted.reserve(name.size() + 2);
+    appendQuotedIdentifier(quoted, name);
+    return quoted;
 }
 
-QList<Row> query(SQLite::Database& db, const QString& table, const QString& where,
+QList<Row> query(StatementCache& statements, const QString& table, const QString& where,
                  const QList<SqlValue>& args, const QString& orderBy, std::optional<qint64> limit) {
     QString text = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table);
     if (!where.isEmpty()) text += QStringLiteral(" WHERE ") + where;
@@ -86,56 +131,86 @@ QList<Row> query(SQLite::Database& db, const QString& table, const QString& wher
         text += QStringLiteral(" LIMIT ?");
         bound.append(*limit);
     }
-    SQLite::Statement statement = prepare(db, text, bound);
-    return readAll(statement);
+    return readAll(prepare(statements, text, bound));
+}
+
+QList<Row> query(SQLite::Database& db, const QString& table, const QString& where,
+                 const QList<SqlValue>& args, const QString& orderBy, std::optional<qint64> limit) {
+    StatementCache statements(db);
+    return query(statements, table, where, args, orderBy, limit);
 }
 
 QList<Row> rawQuery(SQLite::Database& db, const QString& statementText, const QList<SqlValue>& args) {
-    SQLite::Statement statement = prepare(db, statementText, args);
-    return readAll(statement);
+    StatementCache statements(db);
+    return readAll(prepare(statements, statementText, args));
+}
+
+qint64 insert(StatementCache& statements, const QString& table, const Row& values) {
+    const QList<Row::Entry>& entries = values.entries();
+    QList<SqlValue> args;
+    args.reserve(entries.size());
+    QString text;
+    text.reserve(32 + 24 * entries.size());
+    text += QLatin1String("INSERT INTO ");
+    appendQuotedIdentifier(text, table);
+    if (entries.isEmpty()) {
+        text += QLatin1String(" DEFAULT VALUES");
+    } else {
+        text += QLatin1String(" (");
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (i > 0) text += QLatin1String(", ");
+            appendQuotedIdentifier(text, entries[i].first);
+            args << entries[i].second;
+        }
+        text += QLatin1String(") VALUES (");
+        for (qsizetype i = 0; i < entries.size(); ++i) text += i > 0 ? QLatin1String(", ?") : QLatin1String("?");
+        text += QLatin1Char(')');
+    }
+    prepare(statements, text, args).statement.exec();
+    return statements.database().getLastInsertRowid();
 }
 
 qint64 insert(SQLite::Database& db, const QString& table, const Row& values) {
-    QStringList columns;
-    QStringList placeholders;
-    QList<SqlValue> args;
-    for (const Row::Entry& entry : values.entries()) {
-        columns << quoteIdentifier(entry.first);
-        placeholders << QStringLiteral("?");
-        args << entry.second;
+    StatementCache statements(db);
+    return insert(statements, table, values);
+}
+
+int update(StatementCache& statements, const QString& table, const Row& values, const QString& where,
+           const QList<SqlValue>& args) {
+    const QList<Row::Entry>& entries = values.entries();
+    QList<SqlValue> bound;
+    bound.reserve(entries.size() + args.size());
+    QString text;
+    text.reserve(32 + 24 * entries.size() + where.size());
+    text += QLatin1String("UPDATE ");
+    appendQuotedIdentifier(text, table);
+    text += QLatin1String(" SET ");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0) text += QLatin1String(", ");
+        appendQuotedIdentifier(text, entries[i].first);
+        text += QLatin1String(" = ?");
+        bound << entries[i].second;
     }
-    QString text = QStringLiteral("INSERT INTO ") + quoteIdentifier(table);
-    if (columns.isEmpty())
-        text += QStringLiteral(" DEFAULT VALUES");
-    else
-        text += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                placeholders.join(QStringLiteral(", ")) + QLatin1Char(')');
-    SQLite::Statement statement = prepare(db, text, args);
-    statement.exec();
-    return db.getLastInsertRowid();
+    bound << args;
+    if (!where.isEmpty()) text += QLatin1String(" WHERE ") + where;
+    return prepare(statements, text, bound).statement.exec();
 }
 
 int update(SQLite::Database& db, const QString& table, const Row& values, const QString& where,
            const QList<SqlValue>& args) {
-    QStringList assignments;
-    QList<SqlValue> bound;
-    for (const Row::Entry& entry : values.entries()) {
-        assignments << quoteIdentifier(entry.first) + QStringLiteral(" = ?");
-        bound << entry.second;
-    }
-    bound << args;
-    QString text = QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ") +
-                   assignments.join(QStringLiteral(", "));
+    StatementCache statements(db);
+    return update(statements, table, values, where, args);
+}
+
+int remove(StatementCache& statements, const QString& table, const QString& where, const QList<SqlValue>& args) {
+    QString text = QStringLiteral("DELETE FROM ") + quoteIdentifier(table);
     if (!where.isEmpty()) text += QStringLiteral(" WHERE ") + where;
-    SQLite::Statement statement = prepare(db, text, bound);
-    return statement.exec();
+    return prepare(statements, text, args).statement.exec();
 }
 
 int remove(SQLite::Database& db, const QString& table, const QString& where, const QList<SqlValue>& args) {
-    QString text = QStringLiteral("DELETE FROM ") + quoteIdentifier(table);
-    if (!where.isEmpty()) text += QStringLiteral(" WHERE ") + where;
-    SQLite::Statement statement = prepare(db, text, args);
-    return statement.exec();
+    StatementCache statements(db);
+    return remove(statements, table, where, args);
 }
 
 }  // namespace sql

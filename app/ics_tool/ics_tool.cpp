@@ -68,10 +68,6 @@ void writeOutput(const QString& name, const QByteArray& data, std::FILE* output)
         throw std::runtime_error("cannot write to standard output");
 }
 
-QFuture<void> setBusyTimeout(AppDatabase& db) {
-    return db.withConnection([](SQLite::Database& connection) { connection.setBusyTimeout(kBusyTimeoutMs); });
-}
-
 QCoro::Task<int> execute(Command command, std::FILE* output) {
     installDesktopDatabaseFactory();
     DatabaseFactory& factory = databaseFactory();
@@ -86,8 +82,6 @@ QCoro::Task<int> execute(Command command, std::FILE* output) {
 
     std::shared_ptr<AppDatabase> db =
         co_await factory.openDatabase(path, DatabaseHelper::kSchemaVersion, &DatabaseHelper::_createDB);
-    QFuture<void> timeout = setBusyTimeout(*db);
-    co_await timeout;
 
     if (command.action == QLatin1String("export")) {
         const CalendarTransfer::ExportResult result = co_await CalendarTransfer::exportCalendar(db);

@@ -5,9 +5,10 @@
 // the program's own: "dayvane.db" in the databases folder below the working directory. Import
 // creates that file when it is missing; export of a missing file fails.
 //
-// The tool opens its own connection to the file and waits up to kBusyTimeoutMs for a lock that
-// the running program holds; the program sees imported rows at its next refresh and arms their
-// reminders at its next start.
+// The tool opens its own connection to the file and, like every connection the desktop factory
+// opens, waits up to DesktopDatabaseFactory::kBusyTimeoutMs for a lock that the running program
+// holds; the program sees imported rows at its next refresh and arms their reminders at its next
+// start.
 //
 // Thread: the main thread, inside a running QCoreApplication (it awaits the SQLite worker).
 // Result: the exit code, 0 on success. On failure one line "dayvane-ics: ..." goes to
@@ -22,8 +23,6 @@
 #include <cstdio>
 
 namespace ics_tool {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 // `arguments` without the program's name.
 QCoro::Task<int> run(QStringList arguments, std::FILE* output, std::FILE* errors);

@@ -38,6 +38,15 @@ TEST(Appointment, ToMapWritesSeventeenColumnsInOrder) {
               "month: 0, done: 0, music: 1, early: 15, uri: null}");
 }
 
+TEST(Appointment, FromMapFindsColumnsInAnyOrder) {
+    const Row full = fullRow();
+    const QList<Row::Entry>& entries = full.entries();
+    Row reversed;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) reversed.append(entries[i].first, entries[i].second);
+    EXPECT_EQ(Appointment::fromMap(reversed), Appointment::fromMap(full));
+    EXPECT_EQ(Appointment::fromMap(reversed).text, "Dentist");
+}
+
 TEST(Appointment, NewRecordIsWrittenWithExplicitNullId) {
     Appointment a;
     a.datum = LocalDateTime::local(2026, 5, 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -52,6 +53,12 @@ TEST(LocalDateTime, IsoTextHasMillisecondsAlwaysMicrosecondsWhenSetAndZOnlyForUt
     EXPECT_EQ(LocalDateTime::utc(2026, 5, 2, 9, 5).toIso(), "2026-05-02T09:05:00.000Z");
     EXPECT_EQ(LocalDateTime::local(10000, 1, 1).toIso(), "+010000-01-01T00:00:00.000");
     EXPECT_EQ(LocalDateTime::local(2025, 3, 7, 9, 30).toDisplayString(), "2025-03-07 09:30:00.000");
+    EXPECT_EQ(LocalDateTime::local(0, 1, 1).toIso(), "0000-01-01T00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(-5, 12, 31, 23, 59, 59, 999).toIso(), "-0005-12-31T23:59:59.999");
+    EXPECT_EQ(LocalDateTime::local(-10000, 1, 1).toIso(), "-010000-01-01T00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(10000, 1, 1).toDisplayString(), "10000-01-01 00:00:00.000");
+    EXPECT_EQ(LocalDateTime::local(-10000, 1, 1).toDisplayString(), "-10000-01-01 00:00:00.000");
+    EXPECT_EQ(LocalDateTime::utc(2026, 5, 2, 9, 5, 7, 0, 1).toDisplayString(), "2026-05-02 09:05:07.000001Z");
 }
 
 struct ParseCase {
@@ -110,6 +117,8 @@ TEST(LocalDateTime, DurationTextHasHoursMinutesSecondsAndMicroseconds) {
     EXPECT_EQ(formatDurationText(0), "0:00:00.000000");
     EXPECT_EQ(formatDurationText(5 * 3'600'000'000LL + 30 * 60'000'000LL), "5:30:00.000000");
     EXPECT_EQ(formatDurationText(-(10 * 3'600'000'000LL + 30 * 60'000'000LL)), "-10:30:00.000000");
+    EXPECT_EQ(formatDurationText(-(100 * 3'600'000'000LL + 59 * 60'000'000LL + 7'000'123LL)), "-100:59:07.000123");
+    EXPECT_EQ(formatDurationText(std::numeric_limits<qint64>::min()), "-2562047788:00:54.775808");
     EXPECT_EQ(LocalDateTime::utc(2026, 1, 1).zoneOffsetText(), "0:00:00.000000");
 }
 

@@ -1,11 +1,16 @@
 // The SQLite binding on its own: worker ordering, errors at the await, shared opens, the opening
-// transaction, and an event loop that keeps turning while the worker is busy.
+// transaction, an event loop that keeps turning while the worker is busy, and waiting for another
+// connection's lock.
+#include "database_helper.h"
+#include "desktop_database_factory.h"
 #include "fresh_store.h"
 #include "sql_statements.h"
 #include "sqlite_binding.h"
 #include "store_test_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -80,6 +85,23 @@ TEST(SqliteBinding, ValuesAreBoundNotSpliced) {
     QList<Row> rows = awaitFuture(db->query("items", "name = ?", {hostile}));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(sqlValueText(*rows[0].find("name")), hostile);
+}
+
+TEST(SqliteBinding, NamesAreQuotedAsIdentifiers) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = awaitTask(databaseFactory().openDatabase("names.db", 1, [](SQLite::Database& c, int) {
+        c.exec("CREATE TABLE \"odd \"\"table\"\"\" (id INTEGER PRIMARY KEY, \"say \"\"hi\"\"\" TEXT, \"order\" TEXT)");
+    }));
+    const QString table = QStringLiteral("odd \"table\"");
+    const QString column = QStringLiteral("say \"hi\"");
+    EXPECT_EQ(awaitFuture(db->insert(table, Row{{column, QStringLiteral("a")}, {"order", QStringLiteral("b")}})), 1);
+    EXPECT_EQ(awaitFuture(db->insert(table, Row{})), 2);  // DEFAULT VALUES
+    EXPECT_EQ(awaitFuture(db->update(table, Row{{column, QStringLiteral("c")}, {"order", QStringLiteral("d")}}, "id = ?", {qint64(2)})), 1);
+    const QList<Row> rows = awaitFuture(db->query(table, {}, {}, "id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (Row{{"id", qint64(1)}, {column, QStringLiteral("a")}, {"order", QStringLiteral("b")}}));
+    EXPECT_EQ(rows[1], (Row{{"id", qint64(2)}, {column, QStringLiteral("c")}, {"order", QStringLiteral("d")}}));
+    EXPECT_EQ(sql::quoteIdentifier(column), "\"say \"\"hi\"\"\"");
 }
 
 TEST(SqliteBinding, TwoOpensOfOnePathShareTheFirstAndCreateOnce) {
@@ -170,6 +192,101 @@ TEST(SqliteBinding, FactoryReleasedWhileAnOpenFailsRaisesTheOpensError) {
         released = true;
         EXPECT_THROW(awaitTask(std::move(open)), std::exception);
     }
+}
+
+// Another process (dayvane-ics importing a calendar) holds the file's lock for a moment: the store
+// call that meets the lock waits for it instead of failing with "database is locked", whether it
+// is the first call (which opens the file and reads its version) or a later one.
+TEST(SqliteBinding, StoreCallWaitsForAnotherConnectionsWriteToEnd) {
+    struct Case {
+        const char* name;
+        bool openedBeforeTheLock;
+    };
+    const Case cases[] = {{"first call, opening the file", false}, {"call on the open file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FreshStore fresh;
+        QDir().mkpath(QFileInfo(fresh.databasePath()).path());
+        SQLite::Database other(fresh.databasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec(DatabaseHelper::kCreateTableStatement);
+        other.exec("PRAGMA user_version = 1");
+        if (c.openedBeforeTheLock) test::storeDatabase();
+
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec("INSERT INTO appointments (datum, wann, text) VALUES ('2030-01-01T00:00:00.000', '9:0', 'other')");
+        // Well inside the timeout; committed from this thread's loop while the store call waits.
+        const int holdMs = 300;
+        ASSERT_LT(holdMs, DesktopDatabaseFactory::kBusyTimeoutMs);
+        QObject timerScope;  // a failed call must not leave the timer behind for the next case
+        QTimer::singleShot(holdMs, &timerScope, [&] { other.exec("COMMIT"); });
+
+        const qint64 id = test::awaitTask(DatabaseHelper::instance().insertAppointment(
+            test::appointmentAt(LocalDateTime::local(2030, 1, 2), 10, 0, "mine")));
+        EXPECT_EQ(id, 2);
+        const QList<Row> rows = test::allAppointmentRows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(sqlValueText(*rows[0].find("text")), "other");
+        EXPECT_EQ(sqlValueText(*rows[1].find("text")), "mine");
+    }
+}
+
+// One cache in one job, as the catch-up's batch uses it: each statement text is compiled once, and
+// every use starts afresh, after a finished run, an unfinished one and a failed one alike.
+TEST(SqliteBinding, StatementCacheCompilesOnceAndEachUseStartsAfresh) {
+    test::FreshStore fresh;
+    std::shared_ptr<AppDatabase> db = openItems();
+    awaitFuture(db->withConnection([](SQLite::Database& connection) {
+        sql::StatementCache statements(connection);
+        const QString byName = QStringLiteral("SELECT * FROM items WHERE name = ?");
+        EXPECT_EQ(&statements.prepared(byName), &statements.prepared(byName));
+
+        struct Step {
+            const char* name;
+            std::function<void()> run;
+        };
+        const Step steps[] = {
+            {"first insert", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(1)}, {"name", QStringLiteral("a")}}), 1); }},
+            {"same insert again", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(2)}, {"name", QStringLiteral("b")}}), 2); }},
+            {"insert that fails", [&] {
+                 EXPECT_THROW(sql::insert(statements, "items", Row{{"id", qint64(1)}, {"name", QStringLiteral("x")}}), std::runtime_error);
+             }},
+            {"insert after the failure", [&] { EXPECT_EQ(sql::insert(statements, "items", Row{{"id", qint64(3)}, {"name", QStringLiteral("a")}}), 3); }},
+            {"query", [&] { EXPECT_EQ(sql::query(statements, "items", "name = ?", {QStringLiteral("a")}).size(), 2); }},
+            {"query with other values", [&] { EXPECT_EQ(sql::query(statements, "items", "name = ?", {QStringLiteral("b")}).size(), 1); }},
+            {"statement left after its first row", [&] {
+                 SQLite::Statement& open = statements.prepared(byName).statement;
+                 open.bind(1, std::string("a"));
+                 EXPECT_TRUE(open.executeStep());
+             }},
+            {"the same statement from the start", [&] {
+                 const QList<Row> rows = sql::rawQuery(connection, "SELECT count(*) FROM items");
+                 EXPECT_EQ(sqlValueText(rows[0].entries()[0].second), "3");
+                 SQLite::Statement& again = statements.prepared(byName).statement;
+                 again.bind(1, std::string("a"));
+                 int found = 0;
+                 while (again.executeStep()) ++found;
+                 EXPECT_EQ(found, 2);
+             }},
+            {"parameters do not carry over", [&] {
+                 SQLite::Statement& unbound = statements.prepared(byName).statement;
+                 EXPECT_FALSE(unbound.executeStep());  // name = NULL matches nothing
+             }},
+            {"update", [&] { EXPECT_EQ(sql::update(statements, "items", Row{{"name", QStringLiteral("c")}}, "id = ?", {qint64(3)}), 1); }},
+            {"update of no row", [&] { EXPECT_EQ(sql::update(statements, "items", Row{{"name", QStringLiteral("c")}}, "id = ?", {qint64(9)}), 0); }},
+            {"remove", [&] { EXPECT_EQ(sql::remove(statements, "items", "id = ?", {qint64(2)}), 1); }},
+            {"remove again", [&] { EXPECT_EQ(sql::remove(statements, "items", "id = ?", {qint64(2)}), 0); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.run();
+        }
+        EXPECT_THROW(statements.prepared("SELECT * FROM no_such_table"), std::runtime_error);
+        EXPECT_THROW(statements.prepared("SELECT * FROM no_such_table"), std::runtime_error);
+    }));
+    QList<Row> rows = awaitFuture(db->query("items", {}, {}, "id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (Row{{"id", qint64(1)}, {"name", QStringLiteral("a")}}));
+    EXPECT_EQ(rows[1], (Row{{"id", qint64(3)}, {"name", QStringLiteral("c")}}));
 }
 
 }  // namespace
