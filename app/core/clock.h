@@ -6,6 +6,7 @@
 #pragma once
 
 #include "local_date_time.h"
+#include "scoped_slot.h"
 
 class Clock {
 public:
@@ -36,13 +37,4 @@ private:
 };
 
 // Installs a clock for the lifetime of the guard and restores the previous one afterwards.
-class ScopedClock {
-public:
-    explicit ScopedClock(Clock* clock) : previous_(Clock::install(clock)) {}
-    ~ScopedClock() { Clock::install(previous_); }
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    Clock* previous_;
-};
+using ScopedClock = ScopedSlot<Clock*, &Clock::install>;

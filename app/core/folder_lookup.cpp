@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 std::optional<FolderNames> installedNames;
@@ -27,9 +29,13 @@ std::optional<QString> configBase() {
 
 }  // namespace
 
-void installFolderLookup(FolderNames names) { installedNames = std::move(names); }
+void installFolderLookup(FolderNames names) { replaceFolderLookup(std::move(names)); }
 
-void uninstallFolderLookup() { installedNames.reset(); }
+void uninstallFolderLookup() { replaceFolderLookup(std::nullopt); }
+
+std::optional<FolderNames> replaceFolderLookup(std::optional<FolderNames> names) {
+    return std::exchange(installedNames, std::move(names));
+}
 
 std::optional<QString> settingsFolderBelow(const QString& base, const FolderNames& names) {
     std::optional<QString> product = cleaned(names.product);

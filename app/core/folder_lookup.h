@@ -14,6 +14,8 @@
 // no names were installed; never throws.
 #pragma once
 
+#include "scoped_slot.h"
+
 #include <QString>
 
 #include <optional>
@@ -28,6 +30,11 @@ struct FolderNames {
 void installFolderLookup(FolderNames names);
 // Drops the installed names (tests); lookups then have no location.
 void uninstallFolderLookup();
+// Replaces the installed names (nullopt: none, as uninstallFolderLookup) and returns the previous
+// ones.
+std::optional<FolderNames> replaceFolderLookup(std::optional<FolderNames> names);
+// Installs names for the lifetime of the guard and restores the previous ones afterwards.
+using ScopedFolderLookup = ScopedSlot<std::optional<FolderNames>, &replaceFolderLookup>;
 
 // The folder below `base` for `names`: base/company/product, or base/product without a company.
 // nullopt when neither a product name nor an executable name is left after cleaning.

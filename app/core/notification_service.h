@@ -9,6 +9,8 @@
 // setup that did not succeed).
 #pragma once
 
+#include "scoped_slot.h"
+
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -34,3 +36,6 @@ public:
     // Installs `service` (nullptr uninstalls). Returns the previous one.
     static NotificationService* install(NotificationService* service);
 };
+
+// Installs a service for the lifetime of the guard and restores the previous one afterwards.
+using ScopedNotificationService = ScopedSlot<NotificationService*, &NotificationService::install>;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -134,7 +135,7 @@ void installPreferencesStore() {
     });
 }
 
-void installPreferencesStore(PreferencesLocator locator) {
-    installedLocator = std::move(locator);
+PreferencesLocator installPreferencesStore(PreferencesLocator locator) {
     loadedStore.reset();
+    return std::exchange(installedLocator, std::move(locator));
 }

@@ -22,6 +22,8 @@
 // read; the store is then not cached and the next instance() tries again.
 #pragma once
 
+#include "scoped_slot.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -68,5 +70,9 @@ private:
 
 // Uses the per-user settings folder of folder_lookup.h. Drops a store loaded earlier.
 void installPreferencesStore();
-// Uses `locator` instead (tests, other platforms). Drops a store loaded earlier.
-void installPreferencesStore(PreferencesLocator locator);
+// Uses `locator` instead (tests, other platforms; an empty one: no location). Drops a store loaded
+// earlier. Returns the previous locator.
+PreferencesLocator installPreferencesStore(PreferencesLocator locator);
+// Installs a locator for the lifetime of the guard and restores the previous one afterwards; each
+// swap drops the loaded store, so the next instance() reads the file afresh.
+using ScopedPreferencesLocator = ScopedSlot<PreferencesLocator, &installPreferencesStore>;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app_database.h"
+#include "scoped_slot.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -45,6 +46,9 @@ void installDesktopDatabaseFactory();
 
 // Replaces the process-wide factory (nullptr uninstalls) and returns the previous one.
 std::shared_ptr<DatabaseFactory> installDatabaseFactory(std::shared_ptr<DatabaseFactory> factory);
+// Installs a factory for the lifetime of the guard and restores the previous one afterwards; the
+// guard's factory is released then (unless someone else still holds it).
+using ScopedDatabaseFactory = ScopedSlot<std::shared_ptr<DatabaseFactory>, &installDatabaseFactory>;
 
 // The installed factory. Throws std::logic_error when none is installed.
 DatabaseFactory& databaseFactory();

@@ -1,6 +1,7 @@
 #include "uncaught_errors.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -19,7 +20,9 @@ QCoro::Task<void> guard(QCoro::Task<void> task) {
 
 }  // namespace
 
-void setUncaughtErrorHandler(UncaughtErrorHandler handler) { handlerSlot() = std::move(handler); }
+UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler) {
+    return std::exchange(handlerSlot(), std::move(handler));
+}
 
 QString describeError(std::exception_ptr error) {
     try {

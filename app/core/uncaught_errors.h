@@ -8,6 +8,8 @@
 // Thread: the UI thread.
 #pragma once
 
+#include "scoped_slot.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +19,10 @@
 using UncaughtErrorHandler = std::function<void(const QString& description)>;
 
 // Replaces the handler; an empty function restores the default (one line on standard error).
-void setUncaughtErrorHandler(UncaughtErrorHandler handler);
+// Returns the previous handler (empty: the default).
+UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler);
+// Installs a handler for the lifetime of the guard and restores the previous one afterwards.
+using ScopedUncaughtErrorHandler = ScopedSlot<UncaughtErrorHandler, &setUncaughtErrorHandler>;
 // Reports an error that no caller handled.
 void reportUncaughtError(std::exception_ptr error);
 // "Unhandled error: <what()>" for std::exception, "Unhandled error: unknown" otherwise.

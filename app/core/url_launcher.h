@@ -7,6 +7,8 @@
 // Thread: the UI thread. Failure: both operations raise an error when the plugin does not answer.
 #pragma once
 
+#include "scoped_slot.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -20,5 +22,9 @@ public:
 
     // The installed launcher; nullptr until one is installed. Not owned.
     static UrlLauncher* instance();
+    // Installs `launcher` (nullptr uninstalls). Returns the previous one.
     static UrlLauncher* install(UrlLauncher* launcher);
 };
+
+// Installs a launcher for the lifetime of the guard and restores the previous one afterwards.
+using ScopedUrlLauncher = ScopedSlot<UrlLauncher*, &UrlLauncher::install>;

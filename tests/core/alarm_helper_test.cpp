@@ -8,6 +8,7 @@
 #include "database_helper.h"
 #include "fake_notification_service.h"
 #include "fresh_store.h"
+#include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
 
@@ -27,13 +28,6 @@ constexpr qint64 kDay = 24 * kHour;
 class AlarmHelperTest : public ::testing::Test {
 protected:
     AlarmHelperTest() : clock_(LocalDateTime::local(2026, 5, 4, 10, 0)), scoped_(&clock_) {}
-
-    ~AlarmHelperTest() override {
-        // Timers are process-wide; leave none behind for the next test.
-        test::StdoutCapture quiet;
-        for (qint64 id : alarms().pendingIds()) test::awaitTask(alarms().cancelAlarm(id));
-        setUncaughtErrorHandler({});
-    }
 
     static AlarmHelper& alarms() { return AlarmHelper::instance(); }
 
@@ -78,6 +72,7 @@ protected:
     ScopedClock scoped_;
     test::FreshStore store_;
     test::FakeNotificationService service_;
+    test::PendingAlarmsCleanup cleanup_;  // timers are process-wide: none is left for the next test
 };
 
 // --- setAlarm: the four outcomes ------------------------------------------------------------
@@ -294,7 +289,7 @@ TEST_F(AlarmHelperTest, CancelAlarmOfAnUnknownIdOnlyLogs) {
 
 TEST_F(AlarmHelperTest, FailingNotificationIsReportedAndTheEntryStays) {
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& text) { reported << text; });
+    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
     service_.failShow = true;
     const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"));
 
@@ -409,9 +404,8 @@ TEST_F(AlarmHelperTest, InitNotificationsSetsUpTheServiceAndFailsWithoutOne) {
     EXPECT_EQ(service_.setups[0].first, QStringLiteral("Dayvane"));
     EXPECT_EQ(service_.setups[0].second, QStringLiteral("requireCreate"));
 
-    NotificationService* installed = NotificationService::install(nullptr);
+    ScopedNotificationService none(nullptr);
     EXPECT_THROW(test::awaitTask(AlarmHelper::initNotifications()), std::runtime_error);
-    NotificationService::install(installed);
 }
 
 }  // namespace

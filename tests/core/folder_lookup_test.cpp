@@ -9,6 +9,8 @@
 
 namespace {
 
+const FolderNames kNames{u"com.quenmoor"_qs, u"dayvane"_qs, u"/x/dayvane"_qs};
+
 // Sets (or unsets) an environment variable for the lifetime of the guard.
 class ScopedEnv {
 public:
@@ -53,9 +55,10 @@ TEST(FolderLookup, NamesTheFolderBelowTheBase) {
 TEST(FolderLookup, UsesXdgConfigHomeAndCreatesTheFolder) {
     QTemporaryDir temp;
     ScopedEnv xdg("XDG_CONFIG_HOME", temp.path().toUtf8());
-    installFolderLookup({u"com.quenmoor"_qs, u"dayvane"_qs, u"/x/dayvane"_qs});
-    const std::optional<QString> folder = userSettingsFolder();
-    uninstallFolderLookup();
+    const std::optional<QString> folder = [] {
+        ScopedFolderLookup names(kNames);
+        return userSettingsFolder();
+    }();
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, temp.path() + u"/com.quenmoor/dayvane"_qs);
     EXPECT_TRUE(QFileInfo(*folder).isDir());
@@ -64,25 +67,25 @@ TEST(FolderLookup, UsesXdgConfigHomeAndCreatesTheFolder) {
 TEST(FolderLookup, FallsBackToDotConfigBelowHome) {
     QTemporaryDir home;
     ScopedEnv homeVar("HOME", home.path().toUtf8());
-    installFolderLookup({u"com.quenmoor"_qs, u"dayvane"_qs, u"/x/dayvane"_qs});
+    ScopedFolderLookup names(kNames);
     for (const std::optional<QByteArray>& xdgValue :
          {std::optional<QByteArray>(), std::optional<QByteArray>(""), std::optional<QByteArray>("relative/dir")}) {
         SCOPED_TRACE(xdgValue ? xdgValue->constData() : "unset");
         ScopedEnv xdg("XDG_CONFIG_HOME", xdgValue);
         EXPECT_EQ(userSettingsFolder(), home.path() + u"/.config/com.quenmoor/dayvane"_qs);
     }
-    uninstallFolderLookup();
 }
 
 TEST(FolderLookup, NoLocationWithoutNamesOrBase) {
-    uninstallFolderLookup();
-    EXPECT_EQ(userSettingsFolder(), std::nullopt);
+    {
+        ScopedFolderLookup none(std::nullopt);
+        EXPECT_EQ(userSettingsFolder(), std::nullopt);
+    }
 
     ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", std::nullopt);
-    installFolderLookup({u"com.quenmoor"_qs, u"dayvane"_qs, u"/x/dayvane"_qs});
+    ScopedFolderLookup names(kNames);
     EXPECT_EQ(userSettingsFolder(), std::nullopt);
-    uninstallFolderLookup();
 }
 
 }  // namespace

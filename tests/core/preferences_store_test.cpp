@@ -32,9 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("preferences.json"));
-        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
     }
-    void TearDown() override { installPreferencesStore(PreferencesLocator()); }
 
     std::shared_ptr<PreferencesStore> store() { return test::awaitTask(PreferencesStore::instance()); }
     // Forgets the loaded store, as a restart of the program would.
@@ -45,6 +43,7 @@ protected:
 
     QTemporaryDir dir_;
     QString path_;
+    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
 };
 
 TEST_F(PreferencesStoreTest, WritesPrefixedCompactJsonAndReadsItBack) {
@@ -196,12 +195,11 @@ TEST_F(PreferencesStoreTest, FailedLoadIsNotCachedAndIsRetried) {
 TEST_F(PreferencesStoreTest, InstalledStoreLivesInTheUserSettingsFolder) {
     const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
-    installFolderLookup({u"com.quenmoor"_qs, u"dayvane"_qs, u"/usr/bin/dayvane"_qs});
+    ScopedFolderLookup names(FolderNames{u"com.quenmoor"_qs, u"dayvane"_qs, u"/usr/bin/dayvane"_qs});
     installPreferencesStore();
     EXPECT_TRUE(test::awaitTask(store()->setDouble(u"fontSize"_qs, 18.0)));
     EXPECT_EQ(readFile(dir_.filePath(u"com.quenmoor/dayvane/preferences.json"_qs)),
               QByteArray(R"({"dayvane.fontSize":18.0})"));
-    uninstallFolderLookup();
     if (savedXdg.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", savedXdg);
 }
 

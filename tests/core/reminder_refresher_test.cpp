@@ -11,6 +11,7 @@
 #include "database_helper.h"
 #include "fake_notification_service.h"
 #include "fresh_store.h"
+#include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
 
@@ -29,11 +30,6 @@ constexpr qint64 kHour = 3'600'000;  // ms
 class ReminderRefresherTest : public ::testing::Test {
 protected:
     ReminderRefresherTest() : clock_(LocalDateTime::local(2026, 5, 4, 8, 0)), scoped_(&clock_) {}
-
-    ~ReminderRefresherTest() override {
-        test::StdoutCapture quiet;
-        for (qint64 id : alarms().pendingIds()) test::awaitTask(alarms().cancelAlarm(id));
-    }
 
     static AlarmHelper& alarms() { return AlarmHelper::instance(); }
 
@@ -67,6 +63,7 @@ protected:
     ScopedClock scoped_;
     test::FreshStore store_;
     test::FakeNotificationService service_;
+    test::PendingAlarmsCleanup cleanup_;
 };
 
 TEST_F(ReminderRefresherTest, WakeOrClockJumpReArmsFromTheFireTimes) {

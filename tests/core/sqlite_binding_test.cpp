@@ -32,9 +32,8 @@ std::shared_ptr<AppDatabase> openItems(const QString& name = "items.db") {
 
 TEST(SqliteBinding, WarmUpAndMissingFactory) {
     EXPECT_NO_THROW(warmUpSqlite());
-    std::shared_ptr<DatabaseFactory> previous = installDatabaseFactory(nullptr);
+    ScopedDatabaseFactory none(nullptr);
     EXPECT_THROW(databaseFactory(), std::logic_error);
-    installDatabaseFactory(previous);
 }
 
 TEST(SqliteBinding, EventLoopKeepsTurningWhileTheWorkerRuns) {

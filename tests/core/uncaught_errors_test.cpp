@@ -20,12 +20,11 @@ QCoro::Task<void> failLater() {
 
 TEST(UncaughtErrors, DetachedFlowErrorReachesTheHandlerAfterTheCallerMovedOn) {
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& text) { reported << text; });
+    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
     runDetached(failLater());
     EXPECT_TRUE(reported.isEmpty());  // suspended at its timer; the caller is not blocked
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000));
     EXPECT_EQ(reported, QStringList{"Unhandled error: disk full"});
-    setUncaughtErrorHandler({});
 }
 
 }  // namespace

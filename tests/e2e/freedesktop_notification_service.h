@@ -13,8 +13,7 @@ namespace test {
 class FreedesktopNotificationService : public NotificationService {
 public:
     explicit FreedesktopNotificationService(QDBusConnection connection)
-        : notifier_(std::move(connection)), previous_(NotificationService::install(this)) {}
-    ~FreedesktopNotificationService() override { NotificationService::install(previous_); }
+        : notifier_(std::move(connection)) {}
     FreedesktopNotificationService(const FreedesktopNotificationService&) = delete;
     FreedesktopNotificationService& operator=(const FreedesktopNotificationService&) = delete;
 
@@ -30,7 +29,8 @@ public:
 
 private:
     FreedesktopNotifier notifier_;
-    NotificationService* previous_;
+    // Last, so that the service is uninstalled before its notifier goes.
+    ScopedNotificationService installed_{this};
 };
 
 }  // namespace test

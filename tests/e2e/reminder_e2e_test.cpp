@@ -8,6 +8,7 @@
 #include "desktop_session.h"
 #include "fresh_store.h"
 #include "freedesktop_notification_service.h"
+#include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
 
@@ -98,7 +99,8 @@ TEST(ReminderEndToEnd, WithoutANotificationServerADueReminderIsAnUnhandledErrorA
     FakeClock clock(LocalDateTime::local(2026, 5, 4, 9, 5));  // due right now
     ScopedClock scoped(&clock);
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& text) { reported << text; });
+    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
+    test::PendingAlarmsCleanup cleanup;
 
     test::awaitTask(AlarmHelper::initNotifications());
     EXPECT_EQ(service.setupAnswers, QList<bool>{false});
@@ -126,9 +128,6 @@ TEST(ReminderEndToEnd, WithoutANotificationServerADueReminderIsAnUnhandledErrorA
     next.id = *due.id + 1000;
     test::awaitTask(AlarmHelper::instance().setAlarm(next));
     EXPECT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, 10000));
-
-    setUncaughtErrorHandler({});
-    for (qint64 pending : AlarmHelper::instance().pendingIds()) test::awaitTask(AlarmHelper::instance().cancelAlarm(pending));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
     FakeClock clock(LocalDateTime::local(2026, 5, 2, 9, 0));
     ScopedClock scoped(&clock);
     QTemporaryDir settings;
-    installPreferencesStore([&]() -> std::optional<QString> { return settings.filePath(QStringLiteral("p.json")); });
+    ScopedPreferencesLocator locator([&]() -> std::optional<QString> { return settings.filePath(QStringLiteral("p.json")); });
     const QString tag = QStringLiteral("quenmoor.dayvane.alarmhelper: ");
 
     struct Case {
@@ -102,7 +102,6 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
         EXPECT_EQ(engine().root != nullptr, !c.fails);
         engine().root.reset();
     }
-    installPreferencesStore(PreferencesLocator());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A NotificationService for tests: records set-ups and shown notifications; show completes on a
-// later turn of the event loop (like a real service) and can be made to fail.
+// later turn of the event loop (like a real service) and can be made to fail. Installs itself for
+// its lifetime and restores the previous service afterwards.
 #pragma once
 
 #include "notification_service.h"
@@ -15,8 +16,7 @@ namespace test {
 
 class FakeNotificationService : public NotificationService {
 public:
-    FakeNotificationService() : previous_(NotificationService::install(this)) {}
-    ~FakeNotificationService() override { NotificationService::install(previous_); }
+    FakeNotificationService() = default;
     FakeNotificationService(const FakeNotificationService&) = delete;
     FakeNotificationService& operator=(const FakeNotificationService&) = delete;
 
@@ -41,7 +41,8 @@ public:
     QList<NotificationRequest> shown;
 
 private:
-    NotificationService* previous_;
+    // Last, so that the service is uninstalled before anything else of it goes.
+    ScopedNotificationService installed_{this};
 };
 
 }  // namespace test

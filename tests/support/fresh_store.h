@@ -4,11 +4,12 @@
 // desktop database factory (so the databases folder is taken against the new working directory
 // at first use) and empties DatabaseHelper's database slot, so the next store call opens, and
 // creates, a new database there. On destruction: empties the slot again, drops the reschedule
-// fault, reinstalls the previous factory, returns to the previous working directory and removes
+// fault, returns to the previous working directory, reinstalls the previous factory and removes
 // the folder. One FreshStore at a time; UI thread only.
 #pragma once
 
 #include "database_helper.h"
+#include "desktop_database_factory.h"
 #include "sqlite_binding.h"
 
 #include <QDir>
@@ -25,15 +26,12 @@ public:
     FreshStore() : previousDirectory_(QDir::currentPath()) {
         if (!directory_.isValid()) throw std::runtime_error("cannot make a temporary working directory");
         if (!QDir::setCurrent(directory_.path())) throw std::runtime_error("cannot enter the temporary directory");
-        previousFactory_ = installDatabaseFactory(nullptr);
-        installDesktopDatabaseFactory();
         DatabaseHelper::instance().close();
     }
 
     ~FreshStore() {
         DatabaseHelper::instance().close();
         DatabaseHelper::instance().setRescheduleFaultForTesting({});
-        installDatabaseFactory(previousFactory_);
         QDir::setCurrent(previousDirectory_);
     }
 
@@ -48,7 +46,8 @@ public:
 private:
     QTemporaryDir directory_;
     QString previousDirectory_;
-    std::shared_ptr<DatabaseFactory> previousFactory_;
+    // Its folder is taken against the working directory at its first open, not here.
+    ScopedDatabaseFactory factory_{std::make_shared<DesktopDatabaseFactory>()};
 };
 
 }  // namespace test

@@ -50,10 +50,10 @@ TEST_F(AppointmentListTest, SpinnerUntilTheFirstResult) {
 }
 
 TEST_F(AppointmentListTest, FailedQueryIsReportedAndLeavesTheSpinner) {
-    auto previous = installDatabaseFactory(std::make_shared<test::FailingDatabaseFactory>());
+    ScopedDatabaseFactory failing(std::make_shared<test::FailingDatabaseFactory>());
     DatabaseHelper::instance().close();
     QStringList errors;
-    setUncaughtErrorHandler([&](const QString& line) { errors << line; });
+    ScopedUncaughtErrorHandler handler([&](const QString& line) { errors << line; });
     list_ = frame_.show(new AppointmentList, 1);
     QSignalSpy applied(list_, &AppointmentList::resultApplied);
     list_->setInputs({LocalDateTime::local(2026, 5, 2), {}, {}, 18.0});
@@ -61,8 +61,6 @@ TEST_F(AppointmentListTest, FailedQueryIsReportedAndLeavesTheSpinner) {
     EXPECT_EQ(applied.first().first().toBool(), false);
     EXPECT_TRUE(list_->isShowingSpinner());
     EXPECT_EQ(errors, QStringList{QStringLiteral("Unhandled error: disk on fire")});
-    setUncaughtErrorHandler({});
-    installDatabaseFactory(previous);
 }
 
 TEST_F(AppointmentListTest, TapsAddEditOrDoNothing) {

@@ -258,11 +258,11 @@ TEST_F(CalendarGridTest, HeaderNamesTheMonthAndReportsTaps) {
 
 TEST_F(CalendarGridTest, AFailingCallbackIsReportedAndDoesNotLeaveTheEventHandler) {
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+    ScopedUncaughtErrorHandler handler([&](const QString& line) { reported << line; });
     auto* header = frame_.show(new CalendarHeader);
     header->setInputs({LocalDateTime::local(2026, 5, 1), {}, [] { throw std::runtime_error("no next month"); }, {}, 18.0});
     QTest::mouseClick(header->nextButton(), Qt::LeftButton);
-    setUncaughtErrorHandler({});
+    handler.restore();
     EXPECT_EQ(reported, QStringList{QStringLiteral("Unhandled error: no next month")});
 }
 

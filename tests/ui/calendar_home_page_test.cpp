@@ -246,10 +246,10 @@ TEST_F(CalendarHomePageTest, ListActionsOpenTheEditor) {
 }
 
 TEST_F(CalendarHomePageTest, AFailingStoreIsReportedAndThePageStaysUsable) {
-    auto previous = installDatabaseFactory(std::make_shared<test::FailingDatabaseFactory>());
+    ScopedDatabaseFactory failing(std::make_shared<test::FailingDatabaseFactory>());
     DatabaseHelper::instance().close();
     QStringList errors;
-    setUncaughtErrorHandler([&](const QString& line) { errors << line; });
+    ScopedUncaughtErrorHandler handler([&](const QString& line) { errors << line; });
     showPage();
     // One line for the marks query and one for the list's.
     EXPECT_EQ(errors, QStringList(2, QStringLiteral("Unhandled error: disk on fire")));
@@ -258,8 +258,6 @@ TEST_F(CalendarHomePageTest, AFailingStoreIsReportedAndThePageStaysUsable) {
     rebuildAndSettle([&] { QTest::mouseClick(page_->header()->nextButton(), Qt::LeftButton); });
     EXPECT_EQ(page_->header()->titleText(), QStringLiteral("January 2027"));
     EXPECT_EQ(errors.size(), 4);
-    setUncaughtErrorHandler({});
-    installDatabaseFactory(previous);
 }
 
 TEST_F(CalendarHomePageTest, MenuCellOpensTheSettingsWithThePagesInputs) {

@@ -46,7 +46,7 @@ struct Tree {
 
 TEST(ColorSchemeProvider, LookupWithoutProviderIsReportedOnceAndPaintsInTheDefault) {
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+    ScopedUncaughtErrorHandler handler([&](const QString& line) { reported << line; });
     // A programming error, met inside paint handlers, where nothing may throw.
     QWidget orphan;
     orphan.resize(60, 60);
@@ -58,7 +58,7 @@ TEST(ColorSchemeProvider, LookupWithoutProviderIsReportedOnceAndPaintsInTheDefau
     EXPECT_GE(swatch->paints, 2);
     EXPECT_EQ(swatch->lastColour, PinkColors().primaryText);
     EXPECT_EQ(ColorSchemeProvider::of(nullptr).colorMode, ColorMode::pink);
-    setUncaughtErrorHandler({});
+    handler.restore();
     ASSERT_EQ(reported.size(), 1) << reported.join('\n').toStdString();
     EXPECT_EQ(reported[0], QStringLiteral("Unhandled error: ColorSchemeProvider::of: no provider above QWidget"));
 }

@@ -39,16 +39,9 @@ QByteArray readFile(const QString& path) {
 
 class DayvaneAppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        path_ = dir_.filePath(QStringLiteral("preferences.json"));
-        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
-        setUncaughtErrorHandler([this](const QString& line) { errors_ << line; });
-    }
     void TearDown() override {
         app_.reset();
         QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
-        installPreferencesStore(PreferencesLocator());
-        setUncaughtErrorHandler({});
     }
     void writePreferences(const QByteArray& text) {
         QFile file(path_);
@@ -74,8 +67,10 @@ protected:
     ScopedClock scoped_{&clock_};
     test::FreshStore store_;
     QTemporaryDir dir_;
-    QString path_;
+    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
     QStringList errors_;
+    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
+    ScopedUncaughtErrorHandler handler_{[this](const QString& line) { errors_ << line; }};
     std::unique_ptr<DayvaneApp> app_;
 };
 

@@ -636,7 +636,7 @@ TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QStringList reported;
-    setUncaughtErrorHandler([&](const QString& line) { reported << line; });
+    ScopedUncaughtErrorHandler handler([&](const QString& line) { reported << line; });
 
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8));
     QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral("Lost?"));
@@ -645,7 +645,7 @@ TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 10000));
     const QStringList lines = out.lines().filter(QStringLiteral("[DEBUG EditEventDialog] "));
     out.restore();
-    setUncaughtErrorHandler({});
+    handler.restore();
 
     EXPECT_TRUE(isModalDialogOpen(dialog));
     EXPECT_FALSE(closed_);

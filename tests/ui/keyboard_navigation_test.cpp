@@ -71,18 +71,9 @@ public:
 
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        path_ = dir_.filePath(QStringLiteral("preferences.json"));
-        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
-        setUncaughtErrorHandler([this](const QString& line) { errors_ << line; });
-        previousLauncher_ = UrlLauncher::install(&launcher_);
-    }
     void TearDown() override {
         if (app_) test::closeOpenDialogsAndSettle(*app_);
         app_.reset();
-        installPreferencesStore(PreferencesLocator());
-        setUncaughtErrorHandler({});
-        UrlLauncher::install(previousLauncher_);
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -148,10 +139,12 @@ protected:
     ScopedClock scoped_{&clock_};
     test::FreshStore store_;
     QTemporaryDir dir_;
-    QString path_;
+    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
     QStringList errors_;
     FakeLauncher launcher_;
-    UrlLauncher* previousLauncher_ = nullptr;
+    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
+    ScopedUncaughtErrorHandler handler_{[this](const QString& line) { errors_ << line; }};
+    ScopedUrlLauncher launcherSlot_{&launcher_};
     MouseCounter mouse_;
     std::unique_ptr<DayvaneApp> app_;
     quint64 buildsBefore_ = 0;

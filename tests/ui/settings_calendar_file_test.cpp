@@ -35,8 +35,6 @@ const QByteArray kCalendar =
 class SettingsCalendarFileTest : public ::testing::Test {
 public:
     void SetUp() override {
-        preferences_ = dir_.filePath(QStringLiteral("preferences.json"));
-        installPreferencesStore([this]() -> std::optional<QString> { return preferences_; });
         app_ = std::make_unique<DayvaneApp>();
         app_->resize(455, 768);
         app_->show();
@@ -45,7 +43,6 @@ public:
     void TearDown() override {
         if (app_) test::closeOpenDialogsAndSettle(*app_);
         app_.reset();
-        installPreferencesStore(PreferencesLocator());
     }
 
     // Opens the dialog with a chooser that answers `path` (empty: the user cancels).
@@ -79,7 +76,8 @@ public:
     ScopedClock scoped_{&clock_};
     test::FreshStore store_;
     QTemporaryDir dir_;
-    QString preferences_;
+    QString preferences_ = dir_.filePath(QStringLiteral("preferences.json"));
+    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return preferences_; }};
     QList<bool> chooserCalls_;
     std::unique_ptr<DayvaneApp> app_;
 };

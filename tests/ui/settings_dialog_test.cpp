@@ -224,9 +224,9 @@ TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
         FakeLauncher launcher;
         launcher.answer = c.answer;
         launcher.fail = c.fail;
-        UrlLauncher* previous = UrlLauncher::install(&launcher);
+        ScopedUrlLauncher installed(&launcher);
         int reported = 0;
-        setUncaughtErrorHandler([&](const QString&) { ++reported; });
+        ScopedUncaughtErrorHandler handler([&](const QString&) { ++reported; });
 
         SettingsDialog* dialog = open(18.0);
         test::click(test::child<QWidget>(dialog, "websiteLink"));
@@ -235,9 +235,6 @@ TEST_F(SettingsDialogTest, WebsiteLinkAsksTheLauncherFirst) {
         EXPECT_EQ(reported, c.reported);
         EXPECT_TRUE(isModalDialogOpen(dialog));
         closeModalDialog(dialog);
-
-        setUncaughtErrorHandler({});
-        UrlLauncher::install(previous);
     }
 }
 
@@ -303,7 +300,7 @@ TEST_F(SettingsDialogTest, TheSlidersInactivePartIsPrimaryTextAtAlpha77) {
 
 TEST_F(SettingsDialogTest, OnlyTheLinksTextOpensTheWebsiteAndOkIsNotBold) {
     FakeLauncher launcher;
-    UrlLauncher* previous = UrlLauncher::install(&launcher);
+    ScopedUrlLauncher installed(&launcher);
     SettingsDialog* dialog = open(18.0);
     QWidget* link = test::child<QWidget>(dialog, "websiteLink");
     auto* text = link->findChild<QLabel*>();
@@ -322,17 +319,15 @@ TEST_F(SettingsDialogTest, OnlyTheLinksTextOpensTheWebsiteAndOkIsNotBold) {
     auto* ok = test::child<QPushButton>(dialog, "okButton");
     EXPECT_LT(ok->font().weight(), QFont::DemiBold);
     closeModalDialog(dialog);
-    UrlLauncher::install(previous);
 }
 
 TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
-    UrlLauncher* previous = UrlLauncher::install(nullptr);
+    ScopedUrlLauncher none(nullptr);
     SettingsDialog* dialog = open(18.0);
     test::click(test::child<QWidget>(dialog, "websiteLink"));
     QTest::qWait(20);
     EXPECT_TRUE(isModalDialogOpen(dialog));
     closeModalDialog(dialog);
-    UrlLauncher::install(previous);
 }
 
 // The dialog as the app opens it: from the grid's menu cell, over the real shell, which stores
@@ -340,8 +335,6 @@ TEST_F(SettingsDialogTest, WebsiteLinkWithoutALauncherDoesNothing) {
 class SettingsInTheAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = dir_.filePath(QStringLiteral("preferences.json"));
-        installPreferencesStore([this]() -> std::optional<QString> { return path_; });
         app_ = std::make_unique<DayvaneApp>();
         app_->resize(455, 768);
         app_->show();
@@ -350,7 +343,6 @@ protected:
     void TearDown() override {
         app_.reset();
         QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
-        installPreferencesStore(PreferencesLocator());
     }
 
     SettingsDialog* openSettings() {
@@ -369,7 +361,8 @@ protected:
     ScopedClock scoped_{&clock_};
     test::FreshStore store_;
     QTemporaryDir dir_;
-    QString path_;
+    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
+    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
     std::unique_ptr<DayvaneApp> app_;
 };
 

@@ -1,0 +1,27 @@
+// test::PendingAlarmsCleanup: cancels every reminder that is still armed when it goes, without
+// letting the cancellations' lines through.
+//
+// The scheduler's timer map is process-wide: a reminder left armed by one test would fire into a
+// later one. A fixture that arms reminders holds one as its last member, so that it goes first,
+// while the store, the clock and the notification service are still installed; it runs however
+// the test ended. UI thread only.
+#pragma once
+
+#include "alarm_helper.h"
+#include "await.h"
+#include "capture_stdout.h"
+
+namespace test {
+
+class PendingAlarmsCleanup {
+public:
+    PendingAlarmsCleanup() = default;
+    ~PendingAlarmsCleanup() {
+        StdoutCapture quiet;
+        for (qint64 id : AlarmHelper::instance().pendingIds()) awaitTask(AlarmHelper::instance().cancelAlarm(id));
+    }
+    PendingAlarmsCleanup(const PendingAlarmsCleanup&) = delete;
+    PendingAlarmsCleanup& operator=(const PendingAlarmsCleanup&) = delete;
+};
+
+}  // namespace test
