@@ -9,6 +9,7 @@
 #include "database_helper.h"
 #include "fake_notification_service.h"
 #include "fresh_store.h"
+#include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 
 #include <QDir>
@@ -130,11 +131,6 @@ private:
 class CatchUpTest : public ::testing::Test {
 protected:
     CatchUpTest() : clock_(kNow), scoped_(&clock_) {}
-    ~CatchUpTest() override {
-        test::StdoutCapture quiet;
-        for (qint64 id : AlarmHelper::instance().pendingIds())
-            test::awaitTask(AlarmHelper::instance().cancelAlarm(id));
-    }
 
     // A copy of the store's file as it is now, to start another store from.
     QByteArray snapshot() {
@@ -148,6 +144,7 @@ protected:
     ScopedClock scoped_;
     test::FreshStore fresh_;
     test::FakeNotificationService service_;
+    test::PendingAlarmsCleanup cleanup_;
 };
 
 // A second store below its own working directory, starting from `content`.

@@ -1,5 +1,6 @@
 #include "dayvane_app.h"
 
+#include "app_test_fixture.h"
 #include "appointment_list.h"
 #include "calendar_day_widget.h"
 #include "calendar_grid.h"
@@ -37,8 +38,9 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-class DayvaneAppTest : public ::testing::Test {
+class DayvaneAppTest : public test::AppTestFixture {
 protected:
+    DayvaneAppTest() : AppTestFixture(LocalDateTime::local(2026, 5, 2, 9, 0)) {}
     void TearDown() override {
         app_.reset();
         QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
@@ -63,14 +65,6 @@ protected:
     double shownFontSize() const { return app_->homePage()->fontSize(); }
     ColorMode shownMode() const { return app_->provider()->data().colorMode; }
 
-    FakeClock clock_{LocalDateTime::local(2026, 5, 2, 9, 0)};
-    ScopedClock scoped_{&clock_};
-    test::FreshStore store_;
-    QTemporaryDir dir_;
-    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
-    QStringList errors_;
-    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
-    ScopedUncaughtErrorHandler handler_{[this](const QString& line) { errors_ << line; }};
     std::unique_ptr<DayvaneApp> app_;
 };
 

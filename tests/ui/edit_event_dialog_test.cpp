@@ -11,6 +11,7 @@
 #include "edit_event_dialog_state.h"
 #include "fresh_store.h"
 #include "modal_dialog.h"
+#include "pending_alarms_cleanup.h"
 #include "time_picker_dialog.h"
 #include "uncaught_errors.h"
 
@@ -281,7 +282,6 @@ public:
 
     void TearDown() override {
         test::closeOpenDialogs(window_, pending_);
-        for (qint64 id : AlarmHelper::instance().pendingIds()) test::awaitTask(AlarmHelper::instance().cancelAlarm(id));
     }
 
     EditEventDialog* open(LocalDateTime date, std::optional<Appointment> appointment = std::nullopt) {
@@ -321,6 +321,7 @@ public:
     test::FreshStore store_;
     FakeClock clock_{LocalDateTime::local(2025, 3, 7, 14, 37, 12)};
     ScopedClock scopedClock_{&clock_};
+    test::PendingAlarmsCleanup cleanup_;
 };
 
 TEST_F(EditEventDialogTest, ShowsANewAppointmentsInitialState) {

@@ -3,6 +3,7 @@
 // focus ring (keyboard only, in the scheme's colours) and what Qt's accessibility layer reports.
 #include "dayvane_app.h"
 
+#include "app_test_fixture.h"
 #include "appointment_list.h"
 #include "calendar_day_widget.h"
 #include "calendar_grid.h"
@@ -69,8 +70,9 @@ public:
     QStringList calls;
 };
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public test::AppTestFixture {
 protected:
+    KeyboardTest() : AppTestFixture(LocalDateTime::local(2026, 12, 15, 10, 30)) {}
     void TearDown() override {
         if (app_) test::closeOpenDialogsAndSettle(*app_);
         app_.reset();
@@ -135,15 +137,7 @@ protected:
     }
     void insert(const Appointment& a) { test::awaitTask(DatabaseHelper::instance().insertAppointment(a)); }
 
-    FakeClock clock_{LocalDateTime::local(2026, 12, 15, 10, 30)};
-    ScopedClock scoped_{&clock_};
-    test::FreshStore store_;
-    QTemporaryDir dir_;
-    QString path_ = dir_.filePath(QStringLiteral("preferences.json"));
-    QStringList errors_;
     FakeLauncher launcher_;
-    ScopedPreferencesLocator locator_{[this]() -> std::optional<QString> { return path_; }};
-    ScopedUncaughtErrorHandler handler_{[this](const QString& line) { errors_ << line; }};
     ScopedUrlLauncher launcherSlot_{&launcher_};
     MouseCounter mouse_;
     std::unique_ptr<DayvaneApp> app_;
