@@ -77,10 +77,8 @@ TEST(FolderLookup, FallsBackToDotConfigBelowHome) {
 }
 
 TEST(FolderLookup, NoLocationWithoutNamesOrBase) {
-    {
-        ScopedFolderLookup none(std::nullopt);
-        EXPECT_EQ(userSettingsFolder(), std::nullopt);
-    }
+    ScopedFolderLookup none(std::nullopt);
+    EXPECT_EQ(userSettingsFolder(), std::nullopt);
 
     ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", std::nullopt);
