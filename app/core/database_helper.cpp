@@ -244,8 +244,10 @@ DatabaseHelper& DatabaseHelper::instance() {
 
 QCoro::Task<std::shared_ptr<AppDatabase>> DatabaseHelper::database() {
     if (database_) co_return database_;
+    const quint64 closesBefore = closes_;
     std::shared_ptr<AppDatabase> opened = co_await _initDB();
-    database_ = opened;
+    // A close() while the open ran lets go of it: the caller gets it, the slot stays empty.
+    if (closes_ == closesBefore) database_ = opened;
     co_return opened;
 }
 
@@ -389,7 +391,10 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
     if (outcome.error) std::rethrow_exception(outcome.error);  // the commit failed
 }
 
-void DatabaseHelper::close() { database_.reset(); }
+void DatabaseHelper::close() {
+    database_.reset();
+    ++closes_;
+}
 
 void DatabaseHelper::setRescheduleFaultForTesting(std::function<void()> fault) {
     rescheduleFault_ = fault ? std::make_shared<std::function<void()>>(std::move(fault)) : nullptr;

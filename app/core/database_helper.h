@@ -68,7 +68,8 @@ public:
 
     // Lets go of the open database, so the next call opens it through the binding again. The
     // engine calls it when the app stops (the SQLite worker can then finish and end); tests call
-    // it to start over with a fresh file.
+    // it to start over with a fresh file. An open still running when close() is called completes
+    // for its callers but does not fill the slot.
     void close();
     // Tests only: runs on the worker inside tryReschedule's transaction (and for each reschedule of
     // a batch, inside the batch's), after the old row was deleted and before the new one is
@@ -82,5 +83,6 @@ private:
                                    const char* parsedLabel);
 
     std::shared_ptr<AppDatabase> database_;
+    quint64 closes_ = 0;  // close() calls so far; an open that saw one does not fill the slot
     std::shared_ptr<std::function<void()>> rescheduleFault_;
 };

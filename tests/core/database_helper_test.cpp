@@ -3,6 +3,7 @@
 // unreadable-row skip. Runs under several time zones.
 #include "capture_stdout.h"
 #include "database_helper.h"
+#include "desktop_database_factory.h"
 #include "fresh_store.h"
 #include "store_test_util.h"
 
@@ -278,6 +279,19 @@ TEST(DatabaseHelper, ConcurrentFirstUsesShareOneDatabase) {
     EXPECT_EQ(a.get(), b.get());
     EXPECT_GT(awaitTask(std::move(insertBeforeOpen)), 0);
     EXPECT_EQ(test::storeDatabase().get(), a.get());
+}
+
+// A test's last store call can still be opening the database when the next test empties the
+// store's slot and installs its own factory (test::FreshStore): that open must not come back as
+// the next test's database.
+TEST(DatabaseHelper, AnOpenRunningWhenTheStoreIsClosedDoesNotFillTheSlot) {
+    test::FreshStore fresh;
+    QCoro::Task<std::shared_ptr<AppDatabase>> pending = store().database();
+    store().close();
+    ScopedDatabaseFactory another(std::make_shared<DesktopDatabaseFactory>());
+    const std::shared_ptr<AppDatabase> earlier = awaitTask(std::move(pending));
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_NE(awaitTask(store().database()).get(), earlier.get());
 }
 
 TEST(DatabaseHelper, UnopenablePathRaisesAtTheAwaitAndTheNextCallTriesAgain) {
