@@ -42,6 +42,12 @@ class DayvaneAppTest : public test::AppTestFixture {
 protected:
     DayvaneAppTest() : AppTestFixture(LocalDateTime::local(2026, 5, 2, 9, 0)) {}
     void TearDown() override {
+        // The page's store calls end on this test's file, not after the store has gone: a call
+        // that failed there would be reported into the next test.
+        if (app_ && app_->homePage()) {
+            CalendarHomePage& page = *app_->homePage();
+            QTest::qWaitFor([&] { return !page.state().isMarksQueryPending() && !page.list()->isQueryPending(); }, 5000);
+        }
         app_.reset();
         QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
     }
