@@ -11,7 +11,7 @@
 //
 // Data: N appointments spread evenly over two years, 08:00 to 20:00, 20 characters of text; the
 // clock stands in the middle, so a six-week window holds about N/17 rows.
-// Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines go to /dev/null.
+// Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines are dropped.
 #include "appointment_list.h"
 #include "await.h"
 #include "bench_run.h"
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    bench::runWithQuietStdout();
+    bench::runWithoutProgramLines();
     scene().window.reset();
     scene().store.reset();
     benchmark::Shutdown();

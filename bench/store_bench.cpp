@@ -4,7 +4,7 @@
 // Data: N appointments spread evenly over two years, 08:00 to 20:00; the window starts in the
 // middle. So a six-week window holds about N/17 rows: ~57 at 1k, ~575 at 10k (the grid's limit
 // of 500 bites), ~5,750 at 100k.
-// The "[DEBUG DB] " lines are written as in the program, to /dev/null; results go to stderr.
+// The "[DEBUG DB] " lines are built as in the program and dropped; results go to stderr.
 #include "await.h"
 #include "bench_run.h"
 #include "bench_store.h"
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    bench::runWithQuietStdout();
+    bench::runWithoutProgramLines();
     dataset().store.reset();
     benchmark::Shutdown();
     return 0;
