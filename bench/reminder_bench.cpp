@@ -35,7 +35,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -134,8 +133,7 @@ int main(int argc, char** argv) {
 
     // The scheduler's own lines would drown the figures.
     DiscardingLogSink discard;
-    std::optional<ScopedLogSink> quiet;
-    quiet.emplace(&discard);
+    ScopedLogSink quiet(&discard);
 
     constexpr int kReminders = 20;
     for (int i = 0; i < kReminders; ++i) {
@@ -215,7 +213,7 @@ int main(int argc, char** argv) {
     const long switches = contextSwitches() - switchesBefore;
     const int armed = int(AlarmHelper::instance().pendingIds().size());
 
-    quiet.reset();
+    quiet.restore();
     std::printf("reminder lateness on a private session bus with dunst, %d reminders%s\n", kReminders,
                 allAnswered ? "" : " (some never answered)");
     report("fire time -> Notify sent", toSent);

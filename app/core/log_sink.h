@@ -36,17 +36,25 @@ void writeLine(std::string_view line);
 void writeLines(std::string_view lines);
 
 // Installs a sink for the lifetime of the guard and restores the previous one afterwards, also
-// when the scope is left by an exception. Guards nest; they end in the reverse order of their
-// making.
+// when the scope is left by an exception. Guards nest; they end (or restore) in the reverse order
+// of their making.
 class ScopedLogSink {
 public:
     explicit ScopedLogSink(LogSink* sink) : previous_(LogSink::install(sink)) {}
-    ~ScopedLogSink() { LogSink::install(previous_); }
+    ~ScopedLogSink() { restore(); }
     ScopedLogSink(const ScopedLogSink&) = delete;
     ScopedLogSink& operator=(const ScopedLogSink&) = delete;
 
+    // Puts the previous sink back now; the guard does nothing more afterwards.
+    void restore() {
+        if (!installed_) return;
+        installed_ = false;
+        LogSink::install(previous_);
+    }
+
 private:
     LogSink* previous_;
+    bool installed_ = true;
 };
 
 // Drops every line: for measurements in which the lines would only get in the way.

@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +19,7 @@ namespace test {
 
 class StdoutCapture final : public LogSink {
 public:
-    StdoutCapture() { installer_.emplace(this); }
+    StdoutCapture() = default;
     ~StdoutCapture() override { restore(); }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
@@ -38,7 +37,7 @@ public:
     }
 
     // Puts the previous sink back; later lines go there. What was captured can still be read.
-    void restore() { installer_.reset(); }
+    void restore() { installed_.restore(); }
 
     void write(std::string_view lines) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -48,7 +47,7 @@ public:
 private:
     std::mutex mutex_;
     std::string text_;
-    std::optional<ScopedLogSink> installer_;
+    ScopedLogSink installed_{this};  // last: the sink is whole before it can receive a line
 };
 
 }  // namespace test
