@@ -40,17 +40,8 @@
 
 namespace {
 
-constexpr int kSpanDays = 730;
-
 Appointment appointmentNumber(int i, int count) {
-    Appointment a;
-    const int dayIndex = static_cast<int>(qint64(i) * kSpanDays / count);
-    a.datum = LocalDateTime::local(2026, 1, 1 + dayIndex);
-    a.wann = TimeOfDay{8 + i % 12, (i * 7) % 60};
-    a.text = QStringLiteral("Appointment %1").arg(i, 8);
-    a.hasNotification = true;
-    a.origRepeats = a.datum.day();
-    return a;
+    return bench::spreadAppointment(i, count, QStringLiteral("Appointment %1").arg(i, 8));
 }
 
 QCoro::Task<void> populate(int count) {
