@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,14 +19,15 @@
 
 namespace {
 
-// Keeps every piece it receives. Takes no lock of its own, and appends byte by byte like a slow
-// sink: only the sink's own serialisation keeps concurrent lines apart.
+// Keeps every piece it receives. Takes no lock of its own and copies each piece byte by byte
+// through one shared buffer, like a slow sink: only the sink's own serialisation keeps the
+// pieces of concurrent writers apart.
 class Pieces final : public LogSink {
 public:
     void write(std::string_view lines) override {
-        std::string piece;
-        for (char c : lines) piece.push_back(c);
-        pieces.push_back(piece);
+        for (char c : lines) building_.push_back(c);
+        pieces.push_back(building_);
+        building_.clear();
     }
     std::string text() const {
         std::string all;
@@ -33,6 +35,9 @@ public:
         return all;
     }
     std::vector<std::string> pieces;
+
+private:
+    std::string building_;
 };
 
 // Reads from `fd` until `expected` has arrived or `timeoutMs` passed; returns what arrived.
@@ -82,7 +87,7 @@ TEST(LogSink, WithoutASinkTheLinesReachStandardOutputAtOnce) {
     const std::string expected =
         "quenmoor.dayvane.alarmhelper: Found and scheduled 0 alarms for the next 2 days\n"
         "[DEBUG DB] first\n[DEBUG DB] second\n\n";
-    const std::string got = readUntil(output[0], expected, 10000);
+    const std::string got = readUntil(output[0], expected, 5000);
     close(release[1]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -143,11 +148,13 @@ TEST(LogSink, ScopedSinksNestAndPutThePreviousBackWhenLeftByAnException) {
 }
 
 TEST(LogSink, LinesFromTwoThreadsArriveWholeAndEachThreadsInOrder) {
-    constexpr int kLinesPerThread = 5000;
+    constexpr int kLinesPerThread = 20000;
     Pieces sink;
     {
         ScopedLogSink installed(&sink);
-        auto writer = [](char name) {
+        std::latch start(2);
+        auto writer = [&start](char name) {
+            start.arrive_and_wait();  // both write at the same time
             for (int i = 0; i < kLinesPerThread; ++i) writeLine(std::string(1, name) + " line " + std::to_string(i));
         };
         std::thread first(writer, 'A');
