@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "fake_notification_service.h"
 #include "folder_lookup.h"
+#include "log_sink.h"
 #include "notification_service.h"
 #include "preferences_store.h"
 #include "sqlite_binding.h"
@@ -21,6 +22,12 @@
 #include <stdexcept>
 
 namespace {
+
+class RecordingLogSink final : public LogSink {
+public:
+    void write(std::string_view lines) override { text.append(lines); }
+    std::string text;
+};
 
 class IdleLauncher final : public UrlLauncher {
 public:
@@ -44,6 +51,9 @@ TEST(ScopedSlot, AScopeLeftByAnExceptionPutsThePreviousValueBack) {
     const QString outerPath = dir.filePath(QStringLiteral("outer.json"));
     ScopedPreferencesLocator locator([&]() -> std::optional<QString> { return outerPath; });
     ScopedFolderLookup names(FolderNames{QStringLiteral("outer"), QStringLiteral("dayvane"), QString()});
+    RecordingLogSink outerSink;
+    DiscardingLogSink innerSink;
+    ScopedLogSink sink(&outerSink);
 
     using Body = std::function<void()>;
     struct Case {
@@ -80,6 +90,12 @@ TEST(ScopedSlot, AScopeLeftByAnExceptionPutsThePreviousValueBack) {
              const std::optional<FolderNames> current = replaceFolderLookup(std::nullopt);
              replaceFolderLookup(current);
              return current && current->company == QStringLiteral("outer");
+         }},
+        {"log sink", [&](const Body& body) { ScopedLogSink inner(&innerSink); body(); },
+         [&] {
+             outerSink.text.clear();
+             writeLine("probe");
+             return outerSink.text == "probe\n";
          }},
     };
     for (const Case& c : cases) {
