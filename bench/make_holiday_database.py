@@ -15,27 +15,8 @@ import random
 import sqlite3
 import sys
 
-CREATE_TABLE = (
-    "CREATE TABLE appointments (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  datum TEXT NOT NULL,\n"
-    "  wann TEXT NOT NULL,\n"
-    "  text TEXT,\n"
-    "  hasNotification INTEGER,\n"
-    "  bell INTEGER,\n"
-    "  repeats INTEGER,\n"
-    "  origRepeats INTEGER,\n"
-    "  minutes INTEGER,\n"
-    "  dayOfWeek INTEGER,\n"
-    "  dayOfMonth INTEGER,\n"
-    "  week INTEGER,\n"
-    "  month INTEGER,\n"
-    "  done INTEGER,\n"
-    "  music INTEGER,\n"
-    "  early INTEGER,\n"
-    "  uri TEXT\n"
-    ")\n"
-)
+# The store's own CREATE statement, from the file the program is built with.
+SCHEMA_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "core", "appointments_table.sql")
 REPEATING_SHARE = 0.4
 REPEAT_CODES = (1, 3, 5, 7)  # daily, weekly, monthly on the same day, yearly
 
@@ -51,7 +32,8 @@ def main():
     if os.path.exists(path):
         os.remove(path)
     db = sqlite3.connect(path)
-    db.execute(CREATE_TABLE)
+    with open(SCHEMA_FILE, encoding="utf-8") as schema:
+        db.execute(schema.read())
     db.execute("PRAGMA user_version = 1")
 
     today = datetime.date.today()

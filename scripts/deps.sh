@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev
   libsqlitecpp-dev libsqlite3-dev nlohmann-json3-dev
   libical-dev libical3  # calendar files (.ics): libical-dev to build, libical3 at run time
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev  # tests and benchmarks only (BUILD_TESTING=OFF needs none)
   libxcb1-dev libfontconfig-dev  # fontconfig: the host loads the font configuration early
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   dbus dbus-x11 dunst libnotify-bin

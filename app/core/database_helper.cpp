@@ -1,5 +1,6 @@
 #include "database_helper.h"
 
+#include "appointments_table_sql.h"
 #include "recurrence.h"
 #include "sql_statements.h"
 #include "sqlite_binding.h"
@@ -234,26 +235,7 @@ QFuture<BatchOutcome> applyWrites(AppDatabase& db, QList<BatchWrite> writes,
 
 }  // namespace
 
-const char* const DatabaseHelper::kCreateTableStatement =
-    "CREATE TABLE appointments (\n"
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  datum TEXT NOT NULL,\n"
-    "  wann TEXT NOT NULL,\n"
-    "  text TEXT,\n"
-    "  hasNotification INTEGER,\n"
-    "  bell INTEGER,\n"
-    "  repeats INTEGER,\n"
-    "  origRepeats INTEGER,\n"
-    "  minutes INTEGER,\n"
-    "  dayOfWeek INTEGER,\n"
-    "  dayOfMonth INTEGER,\n"
-    "  week INTEGER,\n"
-    "  month INTEGER,\n"
-    "  done INTEGER,\n"
-    "  music INTEGER,\n"
-    "  early INTEGER,\n"
-    "  uri TEXT\n"
-    ")\n";
+const char* const DatabaseHelper::kCreateTableStatement = kAppointmentsTableSql;
 
 DatabaseHelper& DatabaseHelper::instance() {
     static DatabaseHelper* helper = new DatabaseHelper;  // lives until the process ends

@@ -4,12 +4,10 @@
 // UTF-8 is passed as "" at its position; nothing is dropped.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include "dayvane/utf8.h"
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text);
+#include <string>
+#include <vector>
 
 // argv[1..argc-1] in order (argv[0], the program itself, is dropped).
 std::vector<std::string> CollectArguments(int argc, const char* const* argv);

@@ -24,7 +24,18 @@ public:
         co_return ready;
     }
 
-    QCoro::Task<void> show(NotificationRequest request) override { co_await notifier_.show(request); }
+    // The same fields the app's channel client sends in its "show" message.
+    QCoro::Task<void> show(NotificationRequest request) override {
+        NotifierShowRequest message;
+        message.identifier = request.identifier;
+        message.title = request.title;
+        message.subtitle = request.subtitle;
+        message.body = request.body;
+        message.silent = request.silent;
+        message.actions = request.actions;
+        message.appName = request.appName;
+        co_await notifier_.show(std::move(message));
+    }
 
     QList<bool> setupAnswers;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-NotificationRequest request(QString title, QString body, QString appName = QStringLiteral("Dayvane")) {
-    NotificationRequest r;
+NotifierShowRequest request(QString title, QString body, QString appName = QStringLiteral("Dayvane")) {
+    NotifierShowRequest r;
     r.identifier = QStringLiteral("42");
     r.title = std::move(title);
     r.body = std::move(body);

@@ -32,7 +32,7 @@ TEST(NotifierChannel, ShowRequestFieldsAreReadWithTheirTypes) {
     const nlohmann::json arguments = {{"identifier", "7"}, {"title", "9:05 AM"}, {"subtitle", ""},
                                       {"body", "Dentist"}, {"silent", false}, {"actions", nlohmann::json::array()},
                                       {"appName", "Dayvane"}};
-    const NotificationRequest request = NotifierChannel::ParseShowRequest(arguments);
+    const NotifierShowRequest request = NotifierChannel::ParseShowRequest(arguments);
     EXPECT_EQ(request.identifier, QStringLiteral("7"));
     EXPECT_EQ(request.title, QStringLiteral("9:05 AM"));
     EXPECT_EQ(request.body, QStringLiteral("Dentist"));

@@ -59,17 +59,28 @@ typedef void* DayvaneNativeWindow;
 /*
  * What the engine needs to start the app. Paths are UTF-16 and may be relative: the engine
  * resolves them against the directory of the running executable, never the working directory.
+ *
+ * The layout is shared by every host and engine library (both hosts fill every field), so no
+ * field is removed or reordered. Fields marked "reserved" belong to the delivery layout of an
+ * engine that ships its own data files; the Qt engine (engine/src) has none and ignores them,
+ * and the Windows test engine (host/windows/test_engine) echoes only the two reserved paths, so
+ * that tests can check what the host built.
  */
 typedef struct {
   size_t struct_size;                /* sizeof(DayvaneEngineProperties) */
-  const char16_t* assets_path;       /* data\<assets directory> */
-  const char16_t* icu_data_path;     /* data\<ICU data file>; may name a missing file */
+  /* Reserved: the engine's assets directory, data\<assets directory>. */
+  const char16_t* assets_path;
+  /* Reserved: the engine's ICU data file, data\<ICU data file>; may name a missing file. */
+  const char16_t* icu_data_path;
   const char16_t* app_library_path;  /* data\app.so */
-  const char* entrypoint;            /* UTF-8; NULL or "" for the app's default entry */
+  /* Reserved: an entry point other than the app's default (UTF-8); hosts pass "". The app
+   * library exports one entry point (app_binding.h), so engines ignore it. */
+  const char* entrypoint;
   int entrypoint_argc;
   const char** entrypoint_argv;      /* UTF-8; NULL when argc is 0 */
-  int32_t setting_a;                 /* 0: engine default */
-  int32_t setting_b;                 /* 0: engine default */
+  /* Reserved: two engine tuning values; hosts pass 0 (engine default), engines ignore them. */
+  int32_t setting_a;
+  int32_t setting_b;
   /* Appended fields: read only when struct_size covers them. The host's company and product
    * names (UTF-8), handed to the app, which names its per-user settings folder after them. NULL
    * or "" when the host has none (a Windows host reads them from its version block instead). */

@@ -16,18 +16,14 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-class EngineHostWindowTest : public testing::Test {
+class EngineHostWindowTest : public test::WindowTest {
 protected:
-    test::ScopedRegistryKey key;
-    RegistryPlacementStore store{key.subkey()};
-    test::FakeMonitorList monitors{{MonitorRect{0, 0, 1920, 1080}}};
     EngineProject project = EngineProject::ForDataDirectory(L"data");
 
     void SetUp() override {
         DayvaneTestEngineReset();
-        test::TakeQuitMessage();
+        WindowTest::SetUp();
     }
-    void TearDown() override { test::TakeQuitMessage(); }
 };
 
 TEST_F(EngineHostWindowTest, StaysHiddenUntilTheFirstFrame) {

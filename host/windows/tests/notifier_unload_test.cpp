@@ -11,6 +11,7 @@
 
 #include "dayvane/engine.h"
 #include "dayvane/notifier_plugin.h"
+#include "fresh_test_engine.h"
 #include "test_engine_control.h"
 
 namespace {
@@ -39,13 +40,7 @@ TEST(NotifierPlugin, UnloadingTheLibraryDestroysTheIconsWindowAndClass) {
         reinterpret_cast<void*>(GetProcAddress(library, "DayvaneNotifierPluginRegister")));
     ASSERT_NE(reg, nullptr);
 
-    DayvaneTestEngineReset();
-    DayvaneEngineProperties properties{};
-    properties.struct_size = sizeof(properties);
-    properties.assets_path = u"data\\assets";
-    properties.icu_data_path = u"data\\icudata.dat";
-    properties.app_library_path = u"data\\app.so";
-    DayvaneEngineRef engine = DayvaneEngineCreate(&properties);
+    DayvaneEngineRef engine = test::CreateFreshTestEngine();
     ASSERT_NE(engine, nullptr);
     reg(DayvaneEngineGetPluginRegistrar(engine, "dayvane_notifier"));
 

@@ -9,6 +9,7 @@
 #include "dayvane/engine.h"
 #include "dayvane/notifier_plugin.h"
 #include "dayvane/permission_plugin.h"
+#include "fresh_test_engine.h"
 #include "test_engine_control.h"
 #include "test_support.h"
 #include "dayvane/url_launcher_plugin.h"
@@ -26,13 +27,7 @@ struct Reply {
 class PluginsTest : public testing::Test {
 protected:
     void SetUp() override {
-        DayvaneTestEngineReset();
-        DayvaneEngineProperties properties{};
-        properties.struct_size = sizeof(properties);
-        properties.assets_path = u"data\\assets";
-        properties.icu_data_path = u"data\\icudata.dat";
-        properties.app_library_path = u"data\\app.so";
-        engine = DayvaneEngineCreate(&properties);
+        engine = test::CreateFreshTestEngine();
         ASSERT_NE(engine, nullptr);
         DayvaneNotifierPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_notifier"));
         DayvanePermissionPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_permission"));

@@ -66,6 +66,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+void WindowTest::SetUp() { TakeQuitMessage(); }
+void WindowTest::TearDown() { TakeQuitMessage(); }
+
 bool TakeQuitMessage() {
     MSG message;
     return ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "registry_placement_store.h"
 #include "window_placement.h"
 
 namespace test {
@@ -43,6 +46,18 @@ public:
 
 private:
     std::vector<MonitorRect> monitors_;
+};
+
+// The fixture of the window tests: a placement store over a private registry key, one 1920x1080
+// monitor, and no WM_QUIT carried from one test into the next.
+class WindowTest : public testing::Test {
+protected:
+    ScopedRegistryKey key;
+    RegistryPlacementStore store{key.subkey()};
+    FakeMonitorList monitors{{MonitorRect{0, 0, 1920, 1080}}};
+
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // Dispatches the thread's messages until `done` holds or `timeoutMs` passes; returns `done()`.

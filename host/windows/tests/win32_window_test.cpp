@@ -16,15 +16,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-class Win32WindowTest : public testing::Test {
-protected:
-    test::ScopedRegistryKey key;
-    RegistryPlacementStore store{key.subkey()};
-    test::FakeMonitorList monitors{{MonitorRect{0, 0, 1920, 1080}}};
-
-    void SetUp() override { test::TakeQuitMessage(); }
-    void TearDown() override { test::TakeQuitMessage(); }
-};
+class Win32WindowTest : public test::WindowTest {};
 
 TEST_F(Win32WindowTest, OpensHiddenAtTheDefaultPlacementAt96Dpi) {
     Win32Window window(&store, &monitors);

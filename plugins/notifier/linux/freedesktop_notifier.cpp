@@ -39,7 +39,7 @@ QCoro::Task<bool> FreedesktopNotifier::setup(QString appName, QString /*shortcut
     co_return true;
 }
 
-QCoro::Task<void> FreedesktopNotifier::show(NotificationRequest request) {
+QCoro::Task<void> FreedesktopNotifier::show(NotifierShowRequest request) {
     if (!ready_) {
         throw FreedesktopNotifierError(
             "cannot show a notification: no notification server was found at set-up");

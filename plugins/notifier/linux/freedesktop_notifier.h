@@ -12,7 +12,7 @@
 // answer the Notify call.
 #pragma once
 
-#include "notification_service.h"
+#include "dayvane/notifier_show_request.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -38,7 +38,7 @@ public:
     // server's default timeout) and completes once the server has accepted it. The app name is the
     // request's, or the one given to setup() when the request has none. Subtitle, identifier,
     // silent and actions have no counterpart in the interface and are not sent.
-    QCoro::Task<void> show(NotificationRequest request);
+    QCoro::Task<void> show(NotifierShowRequest request);
 
     bool isReady() const { return ready_; }
     // The server's name and version from the last successful setup(), e.g. "dunst 1.9.0".

@@ -13,9 +13,9 @@ QString TextField(const nlohmann::json& arguments, const char* name) {
 
 }  // namespace
 
-NotificationRequest NotifierChannel::ParseShowRequest(const nlohmann::json& arguments) {
+NotifierShowRequest NotifierChannel::ParseShowRequest(const nlohmann::json& arguments) {
     if (!arguments.is_object()) throw std::invalid_argument("show needs an object");
-    NotificationRequest request;
+    NotifierShowRequest request;
     request.identifier = TextField(arguments, "identifier");
     request.title = TextField(arguments, "title");
     request.subtitle = TextField(arguments, "subtitle");
@@ -54,7 +54,7 @@ QCoro::Task<void> NotifierChannel::Run(std::string method, std::string arguments
             success = true;
             payload = ready ? "true" : "false";
         } else if (method == "show") {
-            NotificationRequest request = ParseShowRequest(arguments);
+            NotifierShowRequest request = ParseShowRequest(arguments);
             co_await notifier_.show(std::move(request));
             success = true;
             payload = "null";

@@ -24,7 +24,7 @@ public:
     void Handle(std::string method, std::string argumentsJson, Reply reply);
 
     // The request of a "show" message. Throws std::invalid_argument for fields of the wrong type.
-    static NotificationRequest ParseShowRequest(const nlohmann::json& arguments);
+    static NotifierShowRequest ParseShowRequest(const nlohmann::json& arguments);
 
 private:
     QCoro::Task<void> Run(std::string method, std::string argumentsJson, Reply reply);
