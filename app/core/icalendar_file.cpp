@@ -231,9 +231,13 @@ LocalDateTime toLocal(const icaltimetype& t) {
     return LocalDateTime::local(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-time_t epochSeconds(const LocalDateTime& t) { return static_cast<time_t>(t.microsecondsSinceEpoch() / kMicrosPerSecond); }
+time_t epochSeconds(const LocalDateTime& t) {
+    return static_cast<time_t>(t.microsecondsSinceEpoch() / kMicrosPerSecond);
+}
 
-icaltimetype utcTime(time_t seconds) { return icaltime_from_timet_with_zone(seconds, 0, icaltimezone_get_utc_timezone()); }
+icaltimetype utcTime(time_t seconds) {
+    return icaltime_from_timet_with_zone(seconds, 0, icaltimezone_get_utc_timezone());
+}
 
 // The date of `at` (in its own zone) as an all-day value, or its clock reading as a floating time.
 icaltimetype floatingTime(const LocalDateTime& at, bool dateOnly = false) {
@@ -348,7 +352,7 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
             }
             const int clampDay = 28 + monthDays - 1;
             if (clampDay < 29 || clampDay > 31) return none;
-            // Any code above 28 is this rule; the day itself is the code, as for the editor's days.
+            // Every code above 28 is this rule; the clamp day serves as the code.
             return RepeatCode{clampDay, clampDay};
         }
         if (days == 1 && monthDays == 0 && setPositions == 0) {

@@ -112,7 +112,8 @@ TEST(RepeatRule, KindsOfOneCodeMapBackToItAndKindsOfManyCodesHaveNone) {
 }
 
 TEST(RepeatRule, WeekdayOccurrenceCountsSevenDaysAtATime) {
-    const std::pair<int, int> cases[] = {{1, 1}, {7, 1}, {8, 2}, {14, 2}, {15, 3}, {21, 3}, {22, 4}, {28, 4}, {29, 5}, {31, 5}};
+    const std::pair<int, int> cases[] = {{1, 1},  {7, 1},  {8, 2},  {14, 2}, {15, 3},
+                                         {21, 3}, {22, 4}, {28, 4}, {29, 5}, {31, 5}};
     for (const auto& [day, nth] : cases) {
         SCOPED_TRACE(day);
         EXPECT_EQ(weekdayOccurrenceInMonth(day), nth);
