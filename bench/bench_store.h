@@ -13,8 +13,23 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace bench {
+
+// Appointment `i` of a set of `count` spread evenly over the two years from 2026-01-01, at a time
+// from 08:00 to 19:59, with a notification and the text `text`.
+inline Appointment spreadAppointment(int i, int count, QString text) {
+    constexpr int kSpanDays = 730;
+    Appointment a;
+    const int dayIndex = static_cast<int>(qint64(i) * kSpanDays / count);
+    a.datum = LocalDateTime::local(2026, 1, 1 + dayIndex);
+    a.wann = TimeOfDay{8 + i % 12, (i * 7) % 60};
+    a.text = std::move(text);
+    a.hasNotification = true;
+    a.origRepeats = a.datum.day();
+    return a;
+}
 
 // Inserts makeAppointment(0) .. makeAppointment(count - 1) into `connection`.
 inline void insertAppointments(SQLite::Database& connection, int count,

@@ -16,6 +16,7 @@
 #include "clock.h"
 #include "desktop_session.h"
 #include "freedesktop_notification_service.h"
+#include "log_sink.h"
 #include "login1_resume_listener.h"
 #include "reminder_refresher.h"
 #include "stand_in_login_manager.h"
@@ -28,9 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,11 +132,8 @@ int main(int argc, char** argv) {
     }
 
     // The scheduler's own lines would drown the figures.
-    std::fflush(stdout);
-    const int savedStdout = dup(1);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    close(devNull);
+    DiscardingLogSink discard;
+    ScopedLogSink quiet(&discard);
 
     constexpr int kReminders = 20;
     for (int i = 0; i < kReminders; ++i) {
@@ -217,9 +213,7 @@ int main(int argc, char** argv) {
     const long switches = contextSwitches() - switchesBefore;
     const int armed = int(AlarmHelper::instance().pendingIds().size());
 
-    std::fflush(stdout);
-    dup2(savedStdout, 1);
-    close(savedStdout);
+    quiet.restore();
     std::printf("reminder lateness on a private session bus with dunst, %d reminders%s\n", kReminders,
                 allAnswered ? "" : " (some never answered)");
     report("fire time -> Notify sent", toSent);

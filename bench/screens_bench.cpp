@@ -11,7 +11,7 @@
 //
 // Data: N appointments spread evenly over two years, 08:00 to 20:00, 20 characters of text; the
 // clock stands in the middle, so a six-week window holds about N/17 rows.
-// Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines go to /dev/null.
+// Usage: screens_bench [--benchmark_filter=...]; "[DEBUG DB] " lines are dropped.
 #include "appointment_list.h"
 #include "await.h"
 #include "bench_run.h"
@@ -40,17 +40,8 @@
 
 namespace {
 
-constexpr int kSpanDays = 730;
-
 Appointment appointmentNumber(int i, int count) {
-    Appointment a;
-    const int dayIndex = static_cast<int>(qint64(i) * kSpanDays / count);
-    a.datum = LocalDateTime::local(2026, 1, 1 + dayIndex);
-    a.wann = TimeOfDay{8 + i % 12, (i * 7) % 60};
-    a.text = QStringLiteral("Appointment %1").arg(i, 8);
-    a.hasNotification = true;
-    a.origRepeats = a.datum.day();
-    return a;
+    return bench::spreadAppointment(i, count, QStringLiteral("Appointment %1").arg(i, 8));
 }
 
 QCoro::Task<void> populate(int count) {
@@ -139,7 +130,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    bench::runWithQuietStdout();
+    bench::runWithoutProgramLines();
     scene().window.reset();
     scene().store.reset();
     benchmark::Shutdown();

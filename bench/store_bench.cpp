@@ -4,7 +4,7 @@
 // Data: N appointments spread evenly over two years, 08:00 to 20:00; the window starts in the
 // middle. So a six-week window holds about N/17 rows: ~57 at 1k, ~575 at 10k (the grid's limit
 // of 500 bites), ~5,750 at 100k.
-// The "[DEBUG DB] " lines are written as in the program, to /dev/null; results go to stderr.
+// The "[DEBUG DB] " lines are built as in the program and dropped; results go to stderr.
 #include "await.h"
 #include "bench_run.h"
 #include "bench_store.h"
@@ -43,17 +43,10 @@ struct CpuCounter {
 };
 
 const LocalDateTime kFirstDay = LocalDateTime::local(2026, 1, 1);
-constexpr int kSpanDays = 730;
 
 Appointment appointmentNumber(int i, int count) {
-    Appointment a;
-    const int dayIndex = static_cast<int>(qint64(i) * kSpanDays / count);
-    a.datum = LocalDateTime::local(2026, 1, 1 + dayIndex);
-    a.wann = TimeOfDay{8 + i % 12, (i * 7) % 60};
-    a.text = QStringLiteral("Appointment %1").arg(i);
-    a.hasNotification = true;
+    Appointment a = bench::spreadAppointment(i, count, QStringLiteral("Appointment %1").arg(i));
     a.repeats = i % 9 == 0 ? 3 : 0;
-    a.origRepeats = a.datum.day();
     a.early = 15;
     return a;
 }
@@ -83,18 +76,21 @@ void useDataset(int size) {
 
 const LocalDateTime kWindowStart = kFirstDay.addSeconds(qint64(365) * 86400);
 
-void BM_GridQuery(benchmark::State& state) {
+// The store's window query of six weeks with `limit` rows at most, as a screen calls it.
+void measureWindowQuery(benchmark::State& state, int limit) {
     useDataset(static_cast<int>(state.range(0)));
     qint64 rows = 0;
     CpuCounter cpu;
     for (auto _ : state) {
         QList<Appointment> found =
-            test::awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kWindowStart, 500, 6));
+            test::awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kWindowStart, limit, 6));
         rows = found.size();
     }
     cpu.report(state);
     state.counters["rows"] = static_cast<double>(rows);
 }
+
+void BM_GridQuery(benchmark::State& state) { measureWindowQuery(state, 500); }
 
 // The worker's share of the grid's call: the same statement, rows only, no conversion or lines.
 void BM_GridQueryRowsOnly(benchmark::State& state) {
@@ -115,18 +111,7 @@ void BM_GridQueryRowsOnly(benchmark::State& state) {
     cpu.report(state);
 }
 
-void BM_ListQuery(benchmark::State& state) {
-    useDataset(static_cast<int>(state.range(0)));
-    qint64 rows = 0;
-    CpuCounter cpu;
-    for (auto _ : state) {
-        QList<Appointment> found =
-            test::awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kWindowStart, 100, 6));
-        rows = found.size();
-    }
-    cpu.report(state);
-    state.counters["rows"] = static_cast<double>(rows);
-}
+void BM_ListQuery(benchmark::State& state) { measureWindowQuery(state, 100); }
 
 void BM_Insert(benchmark::State& state) {
     useDataset(static_cast<int>(state.range(0)));
@@ -152,7 +137,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    bench::runWithQuietStdout();
+    bench::runWithoutProgramLines();
     dataset().store.reset();
     benchmark::Shutdown();
     return 0;

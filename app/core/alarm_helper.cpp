@@ -3,12 +3,12 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "date_text.h"
+#include "log_sink.h"
 #include "notification_service.h"
 #include "uncaught_errors.h"
 
 #include <QTimer>
 
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -34,11 +34,7 @@ constexpr qint64 kTooSoonMilliseconds = 9'999;
 // QTimer takes an int of milliseconds (about 24.8 days); longer delays run as several legs.
 constexpr qint64 kLongestLegMs = std::numeric_limits<int>::max();
 
-void log(const QString& fragment) {
-    const QByteArray line = (kTag + fragment).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
+void log(const QString& fragment) { writeLine((kTag + fragment).toStdString()); }
 
 QString idText(const std::optional<qint64>& id) { return id ? QString::number(*id) : QStringLiteral("null"); }
 

@@ -1,6 +1,7 @@
 #include "database_helper.h"
 
 #include "appointments_table_sql.h"
+#include "log_sink.h"
 #include "recurrence.h"
 #include "sql_statements.h"
 #include "sqlite_binding.h"
@@ -12,7 +13,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -29,7 +29,7 @@ const QString kWindowOrder = QString::fromLatin1(
 constexpr qint64 kSecondsPerWeek = 604800;
 
 // Diagnostic lines gathered for one step and written in one go when it goes out of scope (an
-// exception on the way out included), flushed, so that readers of a pipe see them at once.
+// exception on the way out included), so that readers of a pipe see them at once.
 class Output {
 public:
     Output() = default;
@@ -49,9 +49,7 @@ public:
         text_ += '\n';
     }
     void flush() {
-        if (text_.isEmpty()) return;
-        std::fwrite(text_.constData(), 1, static_cast<size_t>(text_.size()), stdout);
-        std::fflush(stdout);
+        writeLines(std::string_view(text_.constData(), static_cast<size_t>(text_.size())));
         text_.clear();
     }
 

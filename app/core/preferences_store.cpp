@@ -1,13 +1,13 @@
 #include "preferences_store.h"
 
 #include "folder_lookup.h"
+#include "log_sink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -15,12 +15,7 @@ namespace {
 PreferencesLocator installedLocator;
 std::shared_ptr<PreferencesStore> loadedStore;
 
-void logLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+void logLine(const QString& line) { writeLine(line.toStdString()); }
 
 std::string memberName(const QString& key) { return std::string(PreferencesStore::kKeyPrefix) + key.toStdString(); }
 

@@ -1,19 +1,20 @@
 #include "login1_resume_listener.h"
 
+#include "log_sink.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
 
 void reportOff(const char* why) {
-    std::printf("quenmoor.dayvane.alarmhelper: Resume detection is off (%s)\n", why);
-    std::fflush(stdout);
+    writeLine(std::string("quenmoor.dayvane.alarmhelper: Resume detection is off (") + why + ")");
 }
 
 }  // namespace

@@ -2,17 +2,16 @@
 
 #include "channel_url_launcher.h"
 #include "folder_lookup.h"
+#include "log_sink.h"
 #include "preferences_store.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
 
 void reportFailure(const std::string& plugin, const std::string& what) {
-    std::printf("`%s` threw an error: %s. The app may not function as expected until you remove this plugin from %s\n",
-                plugin.c_str(), what.c_str(), kDependencyManifest);
-    std::fflush(stdout);
+    writeLine("`" + plugin + "` threw an error: " + what +
+              ". The app may not function as expected until you remove this plugin from " + kDependencyManifest);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database_helper.h"
 #include "date_text.h"
 #include "date_picker_dialog.h"
+#include "log_sink.h"
 #include "modal_dialog.h"
 #include "repeat_rule.h"
 #include "time_picker_dialog.h"
@@ -12,17 +13,11 @@
 #include <QDate>
 #include <QTime>
 
-#include <cstdio>
-
 namespace {
 
 const char* const kLogPrefix = "[DEBUG EditEventDialog] ";
 
-void log(const QString& message) {
-    const QByteArray line = (QString::fromLatin1(kLogPrefix) + message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
-}
+void log(const QString& message) { writeLine((QString::fromLatin1(kLogPrefix) + message).toStdString()); }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

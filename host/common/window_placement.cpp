@@ -1,6 +1,8 @@
 #include "window_placement.h"
 
-#include <cstdio>
+#include "log_sink.h"
+
+#include <string>
 
 namespace {
 
@@ -17,9 +19,10 @@ bool SizeIsValid(int32_t width, int32_t height) {
     return width >= kMinWidth && height >= kMinHeight && width <= kMaxExtent && height <= kMaxExtent;
 }
 
-void Line(const char* format, int32_t a, int32_t b) {
-    std::printf(format, a, b);
-    std::fflush(stdout);
+// "left=L top=T width=W height=H", as the lines of a load and a save give the stored values.
+std::string Geometry(const StoredPlacement& values) {
+    return "left=" + std::to_string(values.left) + " top=" + std::to_string(values.top) +
+           " width=" + std::to_string(values.width) + " height=" + std::to_string(values.height);
 }
 
 }  // namespace
@@ -28,7 +31,8 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
     const int32_t width = Width(placement);
     const int32_t height = Height(placement);
     if (!SizeIsValid(width, height)) {
-        Line("=== WINDOW VALIDATION FAILED === size %dx%d out of range\n", width, height);
+        writeLine("=== WINDOW VALIDATION FAILED === size " + std::to_string(width) + "x" + std::to_string(height) +
+                  " out of range");
         return false;
     }
     // In 64 bits: a hand-edited left or top near the 32-bit limits plus half the size does not
@@ -36,9 +40,8 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
     const int64_t cx = static_cast<int64_t>(placement.left) + width / 2;
     const int64_t cy = static_cast<int64_t>(placement.top) + height / 2;
     if (cx < -kMaxCentre || cx > kMaxCentre || cy < -kMaxCentre || cy > kMaxCentre) {
-        std::printf("=== WINDOW VALIDATION FAILED === position (%lld,%lld) out of range\n", static_cast<long long>(cx),
-                    static_cast<long long>(cy));
-        std::fflush(stdout);
+        writeLine("=== WINDOW VALIDATION FAILED === position (" + std::to_string(cx) + "," + std::to_string(cy) +
+                  ") out of range");
         return false;
     }
     for (const MonitorRect& m : monitors.AttachedMonitors()) {
@@ -46,8 +49,8 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
         const int64_t bottom = static_cast<int64_t>(m.y) + m.height;
         if (m.x <= cx && cx <= right && m.y <= cy && cy <= bottom) return true;
     }
-    Line("=== WINDOW VALIDATION FAILED === center (%d,%d) not on any monitor\n", static_cast<int32_t>(cx),
-         static_cast<int32_t>(cy));
+    writeLine("=== WINDOW VALIDATION FAILED === center (" + std::to_string(static_cast<int32_t>(cx)) + "," +
+              std::to_string(static_cast<int32_t>(cy)) + ") not on any monitor");
     return false;
 }
 
@@ -57,8 +60,7 @@ bool LoadPlacement(WindowPlacement* out, PlacementStore& store, const MonitorLis
         case PlacementStore::ReadResult::kNoStore:
             return false;
         case PlacementStore::ReadResult::kFailed:
-            std::printf("=== WINDOW LOAD FAILED === registry values missing\n");
-            std::fflush(stdout);
+            writeLine("=== WINDOW LOAD FAILED === registry values missing");
             return false;
         case PlacementStore::ReadResult::kOk:
             break;
@@ -69,13 +71,10 @@ bool LoadPlacement(WindowPlacement* out, PlacementStore& store, const MonitorLis
     placement.right = static_cast<int32_t>(static_cast<uint32_t>(values.left) + static_cast<uint32_t>(values.width));
     placement.bottom = static_cast<int32_t>(static_cast<uint32_t>(values.top) + static_cast<uint32_t>(values.height));
     if (!PlacementIsValid(placement, monitors)) {
-        std::printf("=== WINDOW LOAD REJECTED === position not valid on current display setup\n");
-        std::fflush(stdout);
+        writeLine("=== WINDOW LOAD REJECTED === position not valid on current display setup");
         return false;
     }
-    std::printf("=== WINDOW LOADED FROM REGISTRY === left=%d top=%d width=%d height=%d\n", values.left,
-                values.top, values.width, values.height);
-    std::fflush(stdout);
+    writeLine("=== WINDOW LOADED FROM REGISTRY === " + Geometry(values));
     *out = placement;
     return true;
 }
@@ -84,12 +83,10 @@ void SavePlacement(const WindowPlacement& placement, PlacementStore& store) {
     const int32_t width = Width(placement);
     const int32_t height = Height(placement);
     if (!SizeIsValid(width, height)) {
-        Line("=== WINDOW NOT SAVED === invalid size %dx%d\n", width, height);
+        writeLine("=== WINDOW NOT SAVED === invalid size " + std::to_string(width) + "x" + std::to_string(height));
         return;
     }
     StoredPlacement values{placement.left, placement.top, width, height};
     if (!store.Write(values)) return;
-    std::printf("=== WINDOW SAVED TO REGISTRY === left=%d top=%d width=%d height=%d\n", placement.left,
-                placement.top, width, height);
-    std::fflush(stdout);
+    writeLine("=== WINDOW SAVED TO REGISTRY === " + Geometry(values));
 }

@@ -9,6 +9,7 @@
 #include "database_helper.h"
 #include "fake_notification_service.h"
 #include "fresh_store.h"
+#include "log_sink.h"
 #include "store_test_util.h"
 
 #include <QDir>
@@ -68,15 +69,13 @@ QCoro::Task<void> catchUpOneByOne(LocalDateTime now) {
         if (a.appointmentTime() >= now) continue;
         const QString id = QString::number(*a.id);
         if (a.repeats <= 0) {
-            std::printf("%s\n", qPrintable(kTag + ": NOT Auto-rescheduling appointment " + id));
-            std::fflush(stdout);
+            writeLine((kTag + ": NOT Auto-rescheduling appointment " + id).toStdString());
             if (a.done == 0) {
                 a.done = 1;
                 co_await store().updateAppointment(a);
             }
         } else {
-            std::printf("%s\n", qPrintable(kTag + ": Auto-rescheduling past repeating appointment " + id));
-            std::fflush(stdout);
+            writeLine((kTag + ": Auto-rescheduling past repeating appointment " + id).toStdString());
             co_await store().tryReschedule(a);
         }
     }

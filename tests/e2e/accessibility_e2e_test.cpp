@@ -56,16 +56,8 @@ protected:
     }
 
     bool findWindow() {
-        try {
-            const QStringList ids = QString::fromLatin1(session_.run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Dayvane$")}))
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (ids.isEmpty()) return false;
-            window_ = ids.last().trimmed();
-            return true;
-        } catch (const std::exception&) {
-            return false;  // xdotool exits with 1 while there is none
-        }
+        window_ = session_.findVisibleWindow(QStringLiteral("^Dayvane$"));
+        return !window_.isEmpty();
     }
 
     test::DesktopSession session_;

@@ -23,15 +23,19 @@ namespace {
 
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 
-// A session bus with no service directories: nothing is started on demand, so a test decides
-// which notification server (if any) exists.
-QString busConfig(const QString& socketDir) {
+QString jsonText(const QJsonObject& entry, const char* key) {
+    return entry.value(QLatin1String(key)).toObject().value(QStringLiteral("data")).toString();
+}
+
+}  // namespace
+
+QString privateBusConfig(const QString& type, const QString& socketDir) {
     return QStringLiteral(
                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:dir=%1</listen>\n"
+               "  <type>%1</type>\n"
+               "  <listen>unix:dir=%2</listen>\n"
                "  <auth>EXTERNAL</auth>\n"
                "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -39,14 +43,8 @@ QString busConfig(const QString& socketDir) {
                "    <allow own=\"*\"/>\n"
                "  </policy>\n"
                "</busconfig>\n")
-        .arg(socketDir);
+        .arg(type, socketDir);
 }
-
-QString jsonText(const QJsonObject& entry, const char* key) {
-    return entry.value(QLatin1String(key)).toObject().value(QStringLiteral("data")).toString();
-}
-
-}  // namespace
 
 DesktopSession::DesktopSession() : root_(QDir::tempPath() + QStringLiteral("/dayvane-e2e-XXXXXX")) {}
 
@@ -108,7 +106,7 @@ QString DesktopSession::start(Options options) {
     const QString configPath = base + QStringLiteral("/bus.conf");
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly) ||
-        config.write(busConfig(base + QStringLiteral("/bus")).toUtf8()) < 0)
+        config.write(privateBusConfig(QStringLiteral("session"), base + QStringLiteral("/bus")).toUtf8()) < 0)
         return QStringLiteral("cannot write the bus configuration");
     config.close();
     if (QString error = startProcess(bus_, QStringLiteral("dbus-daemon"),
@@ -218,6 +216,17 @@ QByteArray DesktopSession::run(const QString& program, const QStringList& argume
                                      .toStdString());
     }
     return process.readAllStandardOutput();
+}
+
+QString DesktopSession::findVisibleWindow(const QString& namePattern) {
+    try {
+        const QStringList ids = QString::fromLatin1(run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern}))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return ids.isEmpty() ? QString() : ids.last().trimmed();
+    } catch (const std::exception&) {
+        return QString();  // xdotool exits with 1 while there is none
+    }
 }
 
 QList<DesktopSession::ShownNotification> DesktopSession::dunstHistory() {

@@ -24,6 +24,11 @@
 
 namespace test {
 
+// The configuration of a private dbus-daemon of `type` ("session" or "system") listening in
+// `socketDir`. It has no service directories, so nothing is started on demand and a test decides
+// which services exist; every client may own any name and eavesdrop.
+QString privateBusConfig(const QString& type, const QString& socketDir);
+
 class DesktopSession {
 public:
     struct Options {
@@ -51,6 +56,10 @@ public:
     // Runs `program` inside the session and returns its standard output; throws
     // std::runtime_error when it does not exit with 0 within `timeoutMs`.
     QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
+
+    // The id of the last visible window whose name matches `namePattern` (xdotool's regular
+    // expression), or an empty string while there is none. Does not wait.
+    QString findVisibleWindow(const QString& namePattern);
 
     // Closes dunst's open notifications and returns its history as (summary, body, appname)
     // triples, newest first.

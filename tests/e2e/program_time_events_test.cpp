@@ -156,13 +156,7 @@ TEST_F(ProgramTimeEvents, MidnightMovesTodayOnAndArmsWhatEnteredTheTwoDays) {
     QString window;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            try {
-                const QStringList ids = QString::fromLatin1(session_.run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Dayvane$")}))
-                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                if (!ids.isEmpty()) window = ids.last().trimmed();
-            } catch (const std::exception&) {
-            }
+            window = session_.findVisibleWindow(QStringLiteral("^Dayvane$"));
             return !window.isEmpty();
         },
         15000));

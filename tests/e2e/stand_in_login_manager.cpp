@@ -1,5 +1,7 @@
 #include "stand_in_login_manager.h"
 
+#include "desktop_session.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
@@ -10,27 +12,6 @@
 #include <unistd.h>
 
 namespace test {
-
-namespace {
-
-QString busConfig(const QString& socketDir) {
-    return QStringLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>system</type>\n"
-               "  <listen>unix:dir=%1</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n")
-        .arg(socketDir);
-}
-
-}  // namespace
 
 StandInLoginManager::StandInLoginManager() = default;
 
@@ -48,7 +29,8 @@ QString StandInLoginManager::start(bool ownName) {
     if (!root_.isValid()) return QStringLiteral("no temporary folder");
     const QString configPath = root_.filePath(QStringLiteral("system-bus.conf"));
     QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly) || config.write(busConfig(root_.path()).toUtf8()) < 0)
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(privateBusConfig(QStringLiteral("system"), root_.path()).toUtf8()) < 0)
         return QStringLiteral("cannot write the bus configuration");
     config.close();
     const pid_t parent = getpid();

@@ -1,6 +1,6 @@
 // The app's entry sequence as the program runs it (runEntrySequence), over a fake engine binding
-// that writes each call it gets to standard output, so that its calls and the steps' own lines
-// form one ordered record.
+// that writes each call it gets as a line through the line sink, so that its calls and the steps'
+// own lines form one ordered record.
 #include "entry_sequence.h"
 
 #include "await.h"
@@ -8,14 +8,15 @@
 #include "clock.h"
 #include "dayvane_app.h"
 #include "fresh_store.h"
+#include "log_sink.h"
 #include "preferences_store.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -29,8 +30,7 @@ struct RecordingEngine {
         binding.engine = this;
         binding.send_message = [](void* engine, const char* channel, const char* method, const char*,
                                   DayvaneAppReplyCallback callback, void* userData) {
-            std::printf("engine: message %s %s\n", channel, method);
-            std::fflush(stdout);
+            writeLine(std::string("engine: message ") + channel + " " + method);
             const bool refuse = static_cast<RecordingEngine*>(engine)->refuseSetup;
             QTimer::singleShot(1, [callback, userData, refuse] {
                 if (refuse) callback(userData, 0, "no notification server");
@@ -39,13 +39,11 @@ struct RecordingEngine {
         };
         binding.set_root_view = [](void* engine, void* view) {
             auto* widget = static_cast<QWidget*>(view);
-            std::printf("engine: root %s\n", widget->metaObject()->className());
-            std::fflush(stdout);
+            writeLine(std::string("engine: root ") + widget->metaObject()->className());
             static_cast<RecordingEngine*>(engine)->root.reset(widget);
         };
         binding.add_shutdown_hook = [](void*, DayvaneAppShutdownHook, void*) {
-            std::printf("engine: shutdown hook\n");
-            std::fflush(stdout);
+            writeLine("engine: shutdown hook");
         };
     }
 };

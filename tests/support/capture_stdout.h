@@ -1,53 +1,53 @@
-// Captures what the code under test writes to standard output (file descriptor 1), so that tests
-// can compare diagnostic lines. Not reentrant; one capture at a time.
+// Captures the diagnostic lines that the code under test writes to standard output, so that tests
+// can compare them. It installs itself as the line sink (log_sink.h) while it lives, or until
+// restore(): the lines are kept in memory and never reach the real standard output. Captures
+// nest; each gets what is written while it is the innermost one.
+//
+// Thread: made, read and ended on the test's thread; lines may come from any thread.
 #pragma once
+
+#include "log_sink.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
+#include <mutex>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace test {
 
-class StdoutCapture {
+class StdoutCapture final : public LogSink {
 public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~StdoutCapture() { restore(); }
+    StdoutCapture() = default;
+    ~StdoutCapture() override { restore(); }
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
 
     // Everything written since construction (or the last call), as lines without line ends.
     QStringList lines() {
-        std::fflush(stdout);
         std::string data;
-        std::fseek(file_, offset_, SEEK_SET);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) data.append(buffer, n);
-        offset_ += static_cast<long>(data.size());
-        std::fseek(file_, 0, SEEK_END);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            data.swap(text_);
+        }
         QStringList result = QString::fromStdString(data).split(QLatin1Char('\n'));
         if (!result.isEmpty() && result.last().isEmpty()) result.removeLast();
         return result;
     }
 
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        saved_ = -1;
+    // Puts the previous sink back; later lines go there. What was captured can still be read.
+    void restore() { installed_.restore(); }
+
+    void write(std::string_view lines) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(lines);
     }
 
 private:
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-    long offset_ = 0;
+    std::mutex mutex_;
+    std::string text_;
+    ScopedLogSink installed_{this};  // last: the sink is whole before it can receive a line
 };
 
 }  // namespace test
