@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "database_helper.h"
+#include "date_text.h"
 #include "log_sink.h"
 #include "notification_service.h"
 #include "uncaught_errors.h"
@@ -79,12 +80,7 @@ struct AlarmHelper::TimerEntry {
     std::unique_ptr<QTimer, DeleteLater> timer;
 };
 
-QString alarmTitle(TimeOfDay wann) {
-    const int h = wann.hour;
-    const int shown = h == 0 ? 12 : (h <= 12 ? h : h - 12);
-    const QString minute = QString::number(wann.minute).rightJustified(2, QLatin1Char('0'));
-    return QString::number(shown) + QLatin1Char(':') + minute + (h < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
-}
+QString alarmTitle(TimeOfDay wann) { return formatTime(wann); }
 
 AlarmHelper& AlarmHelper::instance() {
     static AlarmHelper helper;

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 SqlValue optionalText(const std::optional<QString>& value) {
@@ -76,6 +78,14 @@ int lenientInt(const QString& part) {
     return ok ? value : 0;
 }
 
+// The flag and integer columns and the fields they fill; integers are read (and fail) in this order.
+constexpr std::pair<Column, bool Appointment::*> kFlagColumns[] = {
+    {kHasNotification, &Appointment::hasNotification}, {kBell, &Appointment::bell}, {kMusic, &Appointment::music}};
+constexpr std::pair<Column, qint64 Appointment::*> kIntegerColumns[] = {
+    {kRepeats, &Appointment::repeats}, {kOrigRepeats, &Appointment::origRepeats}, {kMinutes, &Appointment::minutes},
+    {kDayOfWeek, &Appointment::dayOfWeek}, {kDayOfMonth, &Appointment::dayOfMonth}, {kWeek, &Appointment::week},
+    {kMonth, &Appointment::month}, {kDone, &Appointment::done}, {kEarly, &Appointment::early}};
+
 }  // namespace
 
 QString wannText(TimeOfDay time) {
@@ -125,18 +135,8 @@ Appointment Appointment::fromMap(const Row& row) {
     a.datum = *parsed;
 
     a.text = textOrNone(row, kText).value_or(QString());
-    a.hasNotification = isOne(row, kHasNotification);
-    a.bell = isOne(row, kBell);
-    a.repeats = integerOrZero(row, kRepeats);
-    a.origRepeats = integerOrZero(row, kOrigRepeats);
-    a.minutes = integerOrZero(row, kMinutes);
-    a.dayOfWeek = integerOrZero(row, kDayOfWeek);
-    a.dayOfMonth = integerOrZero(row, kDayOfMonth);
-    a.week = integerOrZero(row, kWeek);
-    a.month = integerOrZero(row, kMonth);
-    a.done = integerOrZero(row, kDone);
-    a.music = isOne(row, kMusic);
-    a.early = integerOrZero(row, kEarly);
+    for (const auto& [column, field] : kFlagColumns) a.*field = isOne(row, column);
+    for (const auto& [column, field] : kIntegerColumns) a.*field = integerOrZero(row, column);
     a.uri = textOrNone(row, kUri);
     return a;
 }

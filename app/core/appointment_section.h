@@ -6,6 +6,7 @@
 #pragma once
 
 #include "appointment.h"
+#include "date_text.h"
 #include "local_date_time.h"
 
 #include <QList>
@@ -29,8 +30,6 @@ struct AppointmentSection {
 
 inline constexpr const char* kPlaceholderText = "Tap to add...";
 
-// 12-hour clock: "12:05 AM", "11:59 AM", "12:00 PM", "2:30 PM".
-QString formatTime(TimeOfDay time);
 // Month name, day of the month and weekday name: "May 2 - Saturday".
 QString sectionTitle(const LocalDateTime& day);
 // Groups `appointments` (as the store returns them) below a first section for `startDay`.

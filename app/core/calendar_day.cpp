@@ -1,5 +1,7 @@
 #include "calendar_day.h"
 
+#include "date_text.h"
+
 QString CalendarDay::label() const { return QString::number(date.day()); }
 
 qint64 DaySet::key(const LocalDateTime& day) {
@@ -54,14 +56,6 @@ const QStringList& weekDayLabels() {
     return labels;
 }
 
-const QStringList& monthNames() {
-    static const QStringList names{QString(),     u"January"_qs, u"February"_qs, u"March"_qs,
-                                   u"April"_qs,   u"May"_qs,     u"June"_qs,     u"July"_qs,
-                                   u"August"_qs,  u"September"_qs, u"October"_qs, u"November"_qs,
-                                   u"December"_qs};
-    return names;
-}
-
 QString monthTitle(const LocalDateTime& month) {
-    return monthNames()[month.month()] + QLatin1Char(' ') + QString::number(month.year());
+    return monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year());
 }

@@ -46,7 +46,5 @@ QList<QList<CalendarDay>> _buildCalendar(const LocalDateTime& month, const Local
 
 // "Su" ... "Sa".
 const QStringList& weekDayLabels();
-// Index 1..12 -> "January" ... "December"; index 0 is empty.
-const QStringList& monthNames();
 // "May 2026".
 QString monthTitle(const LocalDateTime& month);

@@ -260,7 +260,7 @@ void DatabaseHelper::_createDB(SQLite::Database& db, int /*version*/) { db.exec(
 QCoro::Task<QList<Appointment>> DatabaseHelper::getUpcomingAppointments(LocalDateTime startDate, int limit,
                                                                          int weeks) {
     std::shared_ptr<AppDatabase> db = co_await database();
-    const LocalDateTime start = LocalDateTime::local(startDate.year(), startDate.month(), startDate.day());
+    const LocalDateTime start = startDate.startOfDay();
     const LocalDateTime end = start.addSeconds(qint64(weeks) * kSecondsPerWeek);
     log(QString::fromLatin1("getUpcomingAppointments - startDate param: ") + startDate.toIso(),
         QString::fromLatin1("getUpcomingAppointments - query start: ") + start.toIso() + QString::fromLatin1(", end: ") +

@@ -1,5 +1,7 @@
 #include "icalendar_file.h"
 
+#include "repeat_rule.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
@@ -229,32 +231,39 @@ LocalDateTime toLocal(const icaltimetype& t) {
     return LocalDateTime::local(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+time_t epochSeconds(const LocalDateTime& t) {
+    return static_cast<time_t>(t.microsecondsSinceEpoch() / kMicrosPerSecond);
+}
+
+icaltimetype utcTime(time_t seconds) {
+    return icaltime_from_timet_with_zone(seconds, 0, icaltimezone_get_utc_timezone());
+}
+
+// The date of `at` (in its own zone) as an all-day value, or its clock reading as a floating time.
+icaltimetype floatingTime(const LocalDateTime& at, bool dateOnly = false) {
+    icaltimetype t = dateOnly ? icaltime_null_date() : icaltime_null_time();
+    t.year = at.year();
+    t.month = at.month();
+    t.day = at.day();
+    if (dateOnly) return t;
+    t.hour = at.hour();
+    t.minute = at.minute();
+    t.second = at.second();
+    return t;
+}
+
 // `now` expressed like `like`: in its zone, in UTC, floating, or as a date.
 icaltimetype nowLike(const icaltimetype& like, const LocalDateTime& now) {
-    const LocalDateTime local = now.toLocal();
-    if (like.is_date) {
-        icaltimetype t = icaltime_null_date();
-        t.year = local.year();
-        t.month = local.month();
-        t.day = local.day();
-        return t;
-    }
-    const time_t seconds = static_cast<time_t>(now.microsecondsSinceEpoch() / kMicrosPerSecond);
-    if (isUtcTime(like)) return icaltime_from_timet_with_zone(seconds, 0, icaltimezone_get_utc_timezone());
+    if (like.is_date) return floatingTime(now.toLocal(), true);
+    const time_t seconds = epochSeconds(now);
+    if (isUtcTime(like)) return utcTime(seconds);
     if (like.zone) return icaltime_from_timet_with_zone(seconds, 0, const_cast<icaltimezone*>(like.zone));
-    icaltimetype t = icaltime_null_time();
-    t.year = local.year();
-    t.month = local.month();
-    t.day = local.day();
-    t.hour = local.hour();
-    t.minute = local.minute();
-    t.second = local.second();
-    return t;
+    return floatingTime(now.toLocal());
 }
 
 // Whether an occurrence counts as upcoming: dates from today on, times from now on.
 bool isUpcoming(const icaltimetype& occurrence, const LocalDateTime& now) {
-    if (occurrence.is_date) return toLocal(occurrence) >= LocalDateTime::local(now.year(), now.month(), now.day());
+    if (occurrence.is_date) return toLocal(occurrence) >= now.startOfDay();
     return toLocal(occurrence) >= now;
 }
 
@@ -310,30 +319,30 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
     const int setPositions = arraySize(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
     const int day = occurrence.day;
     const int weekday = isoWeekdayOf(occurrence);
-    auto code = [&](qint64 repeats, qint64 orig) { return RepeatCode{repeats, orig}; };
+    auto code = [&](RepeatKind kind) { return RepeatCode{repeatCode(kind), day}; };
 
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
         if (rule.interval != 1 || monthDays || months || setPositions) return none;
-        if (days == 0) return code(1, day);
-        if (isMondayToFriday(rule) && sameDayLocally) return code(2, day);
+        if (days == 0) return code(RepeatKind::Daily);
+        if (isMondayToFriday(rule) && sameDayLocally) return code(RepeatKind::Weekdays);
         return none;
     case ICAL_WEEKLY_RECURRENCE:
         if (monthDays || months || setPositions) return none;
-        if (isMondayToFriday(rule)) return rule.interval == 1 && sameDayLocally ? code(2, day) : none;
+        if (isMondayToFriday(rule)) return rule.interval == 1 && sameDayLocally ? code(RepeatKind::Weekdays) : none;
         if (days > 1) return none;
         if (days == 1 && (icalrecurrencetype_day_position(rule.by_day[0]) != 0 ||
                           isoWeekday(icalrecurrencetype_day_day_of_week(rule.by_day[0])) != weekday))
             return none;
-        if (rule.interval == 1) return code(3, day);
-        if (rule.interval == 2) return code(4, day);
+        if (rule.interval == 1) return code(RepeatKind::Weekly);
+        if (rule.interval == 2) return code(RepeatKind::EveryOtherWeek);
         return none;
     case ICAL_MONTHLY_RECURRENCE: {
         if (rule.interval != 1 || months || !sameDayLocally) return none;
-        if (days == 0 && setPositions == 0 && monthDays == 0) return code(5, day);
+        if (days == 0 && setPositions == 0 && monthDays == 0) return code(RepeatKind::MonthlyOnDay);
         if (days == 0 && setPositions == 0 && monthDays == 1) {
-            if (rule.by_month_day[0] == day) return code(5, day);
-            if (rule.by_month_day[0] == -1) return code(8, day);
+            if (rule.by_month_day[0] == day) return code(RepeatKind::MonthlyOnDay);
+            if (rule.by_month_day[0] == -1) return code(RepeatKind::LastDayOfMonth);
             return none;
         }
         if (days == 0 && setPositions == 1 && rule.by_set_pos[0] == -1 && monthDays >= 2) {
@@ -343,15 +352,16 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
             }
             const int clampDay = 28 + monthDays - 1;
             if (clampDay < 29 || clampDay > 31) return none;
-            return code(clampDay, clampDay);
+            // Every code above 28 is this rule; the clamp day serves as the code.
+            return RepeatCode{clampDay, clampDay};
         }
         if (days == 1 && monthDays == 0 && setPositions == 0) {
             const int position = icalrecurrencetype_day_position(rule.by_day[0]);
             if (isoWeekday(icalrecurrencetype_day_day_of_week(rule.by_day[0])) != weekday) return none;
-            const int nth = (day - 1) / 7 + 1;
-            if (position >= 1 && position <= 4 && position == nth) return code(6, day);
+            const int nth = weekdayOccurrenceInMonth(day);
+            if (position >= 1 && position <= 4 && position == nth) return code(RepeatKind::MonthlyOnNthWeekday);
             // The fifth weekday is always the month's last one of its kind.
-            if ((position == 5 || position == -1) && nth == 5) return code(6, day);
+            if ((position == 5 || position == -1) && nth == 5) return code(RepeatKind::MonthlyOnNthWeekday);
         }
         return none;
     }
@@ -359,7 +369,7 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
         if (rule.interval != 1 || days || setPositions || !sameDayLocally) return none;
         if (months > 1 || (months == 1 && rule.by_month[0] != occurrence.month)) return none;
         if (monthDays > 1 || (monthDays == 1 && rule.by_month_day[0] != day)) return none;
-        return code(7, day);
+        return code(RepeatKind::Yearly);
     default:
         return none;
     }
@@ -498,7 +508,7 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
 
     const LocalDateTime at = toLocal(occurrence);
     Appointment& a = imported.appointment;
-    a.datum = LocalDateTime::local(at.year(), at.month(), at.day());
+    a.datum = at.startOfDay();
     a.wann = TimeOfDay{at.hour(), at.minute()};
     a.text = textOf(event);
     a.repeats = repeat.repeats;
@@ -519,48 +529,44 @@ struct ExportRule {
 ExportRule exportRule(const Appointment& a, const LocalDateTime& at) {
     const int day = at.day();
     const QString weekday = QLatin1String(kDayCodes[at.weekday() - 1]);
-    const int lastDay = LocalDateTime::local(at.year(), at.month() + 1, 0).day();
-    switch (a.repeats) {
-    case 0:
+    switch (repeatRule(a.repeats).kind) {
+    case RepeatKind::None:
         return {};
-    case 1:
+    case RepeatKind::Daily:
         return {QStringLiteral("FREQ=DAILY"), {}};
-    case 2:
+    case RepeatKind::Weekdays:
         return {QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"), {}};
-    case 3:
+    case RepeatKind::Weekly:
         return {QStringLiteral("FREQ=WEEKLY"), {}};
-    case 4:
+    case RepeatKind::EveryOtherWeek:
         return {QStringLiteral("FREQ=WEEKLY;INTERVAL=2"), {}};
-    case 5:
+    case RepeatKind::MonthlyOnDay:
         if (day <= 28) return {QStringLiteral("FREQ=MONTHLY"), {}};
         return {QStringLiteral("FREQ=MONTHLY"),
                 QStringLiteral("Dayvane repeats this on day %1 of every month and moves it into the next month "
                                "when a month has no day %1; this rule skips those months.")
                     .arg(day)};
-    case 6: {
-        const int nth = (day - 1) / 7 + 1;
+    case RepeatKind::MonthlyOnNthWeekday: {
+        const int nth = weekdayOccurrenceInMonth(day);
         if (nth <= 4) return {QStringLiteral("FREQ=MONTHLY;BYDAY=%1%2").arg(nth).arg(weekday), {}};
         return {QStringLiteral("FREQ=MONTHLY;BYDAY=-1%1").arg(weekday),
                 QStringLiteral("Dayvane repeats this on the fifth %1 of every month, or on the month's last day "
                                "when there is no fifth one; this rule takes the last %1.")
                     .arg(weekday)};
     }
-    case 7:
+    case RepeatKind::Yearly:
         if (at.month() == 2 && day == 29)
             return {QStringLiteral("FREQ=YEARLY"),
                     QStringLiteral("Dayvane moves this to 1 March in years without 29 February; this rule skips "
                                    "those years.")};
         return {QStringLiteral("FREQ=YEARLY"), {}};
-    case 8:
-        if (day != lastDay)
+    case RepeatKind::LastDayOfMonth:
+        if (!isLastDayOfMonth(at))
             return {QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"),
                     QStringLiteral("The first date is not the last day of its month; Dayvane moves it to the last "
                                    "day of each following month.")};
         return {QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"), {}};
-    default:
-        break;
-    }
-    if (a.repeats > 28) {
+    case RepeatKind::MonthlyOnStoredDay: {
         const qint64 orig = a.origRepeats;
         if (orig >= 29) {
             const int clamp = orig >= 31 ? 31 : int(orig);
@@ -573,18 +579,10 @@ ExportRule exportRule(const Appointment& a, const LocalDateTime& at) {
                         .arg(a.repeats)
                         .arg(orig)};
     }
+    case RepeatKind::NoRule:
+        break;
+    }
     return {{}, QStringLiteral("Repeat code %1 has no rule; written without one.").arg(a.repeats)};
-}
-
-icaltimetype floatingTime(const LocalDateTime& at) {
-    icaltimetype t = icaltime_null_time();
-    t.year = at.year();
-    t.month = at.month();
-    t.day = at.day();
-    t.hour = at.hour();
-    t.minute = at.minute();
-    t.second = at.second();
-    return t;
 }
 
 void addText(icalcomponent* event, const QString& text) {
@@ -631,9 +629,7 @@ QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& z
         icalproperty* tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
         if (tzid) icalproperty_set_tzid(tzid, zoneName.constData());
         // Only the transitions from the first exported date on are needed.
-        const icaltimetype from = icaltime_from_timet_with_zone(
-            static_cast<time_t>(earliest.microsecondsSinceEpoch() / kMicrosPerSecond) - 366 * 86400, 0,
-            icaltimezone_get_utc_timezone());
+        const icaltimetype from = utcTime(epochSeconds(earliest) - 366 * 86400);
         icaltimezone_truncate_vtimezone(vtimezone, from, icaltime_null_time(), 1);
         icalcomponent_add_component(calendar.get(), vtimezone);
     } else if (!zone) {
@@ -641,8 +637,7 @@ QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& z
                                     .arg(zoneId));
     }
 
-    const icaltimetype stampTime = icaltime_from_timet_with_zone(
-        static_cast<time_t>(stamp.microsecondsSinceEpoch() / kMicrosPerSecond), 0, icaltimezone_get_utc_timezone());
+    const icaltimetype stampTime = utcTime(epochSeconds(stamp));
 
     for (const ExportItem& item : items) {
         const Appointment& a = item.appointment;
@@ -652,8 +647,7 @@ QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& z
         icalcomponent_add_property(event, icalproperty_new_dtstamp(stampTime));
         icalproperty* start;
         if (utc) {
-            start = icalproperty_new_dtstart(icaltime_from_timet_with_zone(
-                static_cast<time_t>(at.microsecondsSinceEpoch() / kMicrosPerSecond), 0, icaltimezone_get_utc_timezone()));
+            start = icalproperty_new_dtstart(utcTime(epochSeconds(at)));
         } else {
             start = icalproperty_new_dtstart(floatingTime(at));
             if (zone) icalproperty_add_parameter(start, icalparameter_new_tzid(zoneName.constData()));

@@ -145,9 +145,8 @@ int LocalDateTime::timeZoneOffsetSeconds() const {
 }
 
 LocalDateTime LocalDateTime::startOfDay() const {
-    Fields f = fields();
-    return utc_ ? utc(f.t.tm_year + 1900, f.t.tm_mon + 1, f.t.tm_mday)
-                : local(f.t.tm_year + 1900, f.t.tm_mon + 1, f.t.tm_mday);
+    const Fields f = fields();
+    return local(f.t.tm_year + 1900, f.t.tm_mon + 1, f.t.tm_mday);
 }
 
 LocalDateTime LocalDateTime::addMicroseconds(qint64 us) const {

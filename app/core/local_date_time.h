@@ -69,7 +69,8 @@ public:
     // Offset of the value's zone from UTC at this instant, in seconds east of UTC (0 for UTC).
     int timeZoneOffsetSeconds() const;
 
-    // Local (or UTC) midnight of this value's calendar day.
+    // Local midnight of this value's calendar day, the day read in the value's own zone: the day
+    // an appointment is on, whatever zone its datum was read in. Always a local value.
     LocalDateTime startOfDay() const;
 
     LocalDateTime addSeconds(qint64 seconds) const;

@@ -1,5 +1,7 @@
 #include "recurrence.h"
 
+#include "repeat_rule.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -8,19 +10,28 @@ namespace {
 
 constexpr qint64 kHour = 3600;
 constexpr qint64 kDay = 24 * kHour;
+constexpr qint64 kWeekHours = 168;
 
 LocalDateTime hoursLater(const LocalDateTime& t, qint64 hours) { return t.addSeconds(hours * kHour); }
 
-// The same nth weekday of the next month; a fifth weekday the next month lacks becomes that
-// month's last day.
-LocalDateTime sameNthWeekdayNextMonth(const LocalDateTime& d) {
-    const int k = (d.day() - 1) / 7;
+// `months` later on the same day of the month (overflowing into the month after when it lacks it).
+LocalDateTime monthsLater(const LocalDateTime& d, int months) {
+    return LocalDateTime::local(d.year(), d.month() + months, d.day(), d.hour(), d.minute(), d.second());
+}
+
+// The first day of the month `months` after d's, at d's clock time.
+LocalDateTime firstOfMonthLater(const LocalDateTime& d, int months) {
+    return LocalDateTime::local(d.year(), d.month() + months, 1, d.hour(), d.minute(), d.second());
+}
+
+// The same nth weekday `months` later; a fifth weekday that month lacks becomes its last day.
+LocalDateTime sameNthWeekdayLater(const LocalDateTime& d, int months) {
+    const int k = weekdayOccurrenceInMonth(d.day()) - 1;
     const int w = d.weekday();
-    LocalDateTime t = LocalDateTime::local(d.year(), d.month() + 1, 1, d.hour(), d.minute(), d.second());
-    t = hoursLater(t, qint64(k) * 168);
+    LocalDateTime t = hoursLater(firstOfMonthLater(d, months), qint64(k) * kWeekHours);
     while (t.weekday() != w) t = t.addSeconds(kDay);
-    const int monthAfterNext = d.month() == 11 ? 1 : d.month() == 12 ? 2 : d.month() + 2;
-    while (t.month() == monthAfterNext) t = t.addSeconds(-kDay);
+    const int monthAfter = (d.month() + months) % 12 + 1;
+    while (t.month() == monthAfter) t = t.addSeconds(-kDay);
     return t;
 }
 
@@ -30,9 +41,9 @@ int toIntOrThrow(qint64 value) {
     return static_cast<int>(value);
 }
 
-// The next month, on day `origRepeats` or its last day when it is shorter.
-LocalDateTime clampToDayNextMonth(const LocalDateTime& n, qint64 origRepeats) {
-    LocalDateTime f = LocalDateTime::local(n.year(), n.month() + 1, 1, n.hour(), n.minute(), n.second());
+// `months` later, on day `origRepeats` or the month's last day when it is shorter.
+LocalDateTime clampToDayLater(const LocalDateTime& n, int months, qint64 origRepeats) {
+    LocalDateTime f = firstOfMonthLater(n, months);
     const int length = LocalDateTime::local(f.year(), f.month() + 1, 0).day();
     const int day = toIntOrThrow(std::min<qint64>(origRepeats, length));
     return LocalDateTime::local(f.year(), f.month(), day, f.hour(), f.minute(), f.second());
@@ -41,28 +52,25 @@ LocalDateTime clampToDayNextMonth(const LocalDateTime& n, qint64 origRepeats) {
 }  // namespace
 
 LocalDateTime nextRepeatDate(const LocalDateTime& datum, qint64 repeats, qint64 origRepeats) {
-    const LocalDateTime& d = datum;
-    LocalDateTime next = datum;
-    switch (repeats) {
-        case 1: next = hoursLater(d, 24); break;
-        case 2: {
-            next = hoursLater(d, 24);
-            if (next.weekday() == 6)
-                next = hoursLater(next, 48);
-            else if (next.weekday() == 7)
-                next = hoursLater(next, 24);
-            break;
+    const RepeatRule& rule = repeatRule(repeats);
+    const RepeatStep step = rule.step;
+    switch (rule.kind) {
+        case RepeatKind::Daily:
+        case RepeatKind::Weekly:
+        case RepeatKind::EveryOtherWeek: return hoursLater(datum, step.hours);
+        case RepeatKind::Weekdays: {
+            const LocalDateTime next = hoursLater(datum, step.hours);
+            if (next.weekday() == 6) return hoursLater(next, 48);
+            if (next.weekday() == 7) return hoursLater(next, 24);
+            return next;
         }
-        case 3: next = hoursLater(d, 168); break;
-        case 4: next = hoursLater(d, 336); break;
-        case 5: next = LocalDateTime::local(d.year(), d.month() + 1, d.day(), d.hour(), d.minute(), d.second()); break;
-        case 6: next = sameNthWeekdayNextMonth(d); break;
-        case 7: next = LocalDateTime::local(d.year() + 1, d.month(), d.day(), d.hour(), d.minute(), d.second()); break;
-        case 8:
-            next = LocalDateTime::local(d.year(), d.month() + 2, 1, d.hour(), d.minute(), d.second()).addSeconds(-kDay);
-            break;
-        default: break;
+        case RepeatKind::MonthlyOnDay:
+        case RepeatKind::Yearly: return monthsLater(datum, step.months);
+        case RepeatKind::MonthlyOnNthWeekday: return sameNthWeekdayLater(datum, step.months);
+        case RepeatKind::LastDayOfMonth: return firstOfMonthLater(datum, step.months + 1).addSeconds(-kDay);
+        case RepeatKind::MonthlyOnStoredDay: return clampToDayLater(datum, step.months, origRepeats);
+        case RepeatKind::None:
+        case RepeatKind::NoRule: break;
     }
-    if (repeats > 28) next = clampToDayNextMonth(next, origRepeats);
-    return next;
+    return datum;
 }

@@ -1,9 +1,11 @@
-// The next date of a repeating appointment: one step of its repeat rule.
+// The next date of a repeating appointment: one step of its repeat rule (the codes, their kinds
+// and steps are in repeat_rule.h).
 //
-// Codes: 1 daily (+24 h), 2 weekdays (+24 h, skipping Saturday and Sunday), 3 weekly (+168 h),
-// 4 every other week (+336 h), 5 monthly on the same day, 6 monthly on the same nth weekday,
-// 7 yearly, 8 last day of the month, above 28 monthly on day `origRepeats` clamped to the month's
-// length; any other code (0, negative, 9..28) keeps the date.
+// Daily, weekly and every other week add their hours; weekdays adds 24 h and skips Saturday and
+// Sunday; monthly on the same day and yearly add their months to the date; monthly on the nth
+// weekday takes the same nth weekday of the next month (a fifth one it lacks becomes its last
+// day); last day of the month takes the next month's last day; codes above 28 go to day
+// `origRepeats` of the next month, clamped to its length. 0 and codes without a rule keep the date.
 // "+N h" is elapsed time: across a daylight-saving change the clock part moves by the shift, and
 // near midnight so can the date. Monthly and yearly steps are calendar constructions in local
 // time: fields out of range roll over (31 April is 1 May, 29 February of a common year is

@@ -1,9 +1,9 @@
 #include "appointment_list.h"
 
-#include "calendar_day.h"
 #include "callback.h"
 #include "cell_painting.h"
 #include "color_scheme_provider.h"
+#include "date_text.h"
 #include "focus_ring.h"
 #include "uncaught_errors.h"
 
@@ -213,7 +213,7 @@ QVariant AppointmentListModel::data(const QModelIndex& index, int role) const {
         if (!row.entry) return row.section->title;
         if (row.entry->isPlaceholder)
             return QStringLiteral("Add an appointment on %1 %2")
-                .arg(monthNames().at(row.section->day.month()))
+                .arg(monthName(row.section->day.month()))
                 .arg(row.section->day.day());
         return row.entry->time + QStringLiteral(", ") + row.entry->text;
     }

@@ -7,6 +7,7 @@
 #include "cell_painting.h"
 #include "clock.h"
 #include "color_scheme_provider.h"
+#include "date_text.h"
 #include "pending_tap.h"
 
 #include <QApplication>
@@ -48,11 +49,9 @@ private:
 CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent), pendingTap_(new PendingTap(this)) {
     accessibility::install();
     setAccessibleName(QStringLiteral("Month"));
-    static const QStringList weekdayNames{QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                                          QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                          QStringLiteral("Friday"),   QStringLiteral("Saturday")};
+    // Columns run from Sunday; weekdays are numbered from Monday = 1 to Sunday = 7.
     for (int column = 0; column < 7; ++column)
-        weekdays_.append(new WeekdayCell(weekDayLabels()[column], weekdayNames[column], this));
+        weekdays_.append(new WeekdayCell(weekDayLabels()[column], weekdayName(column == 0 ? 7 : column), this));
     for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this, pendingTap_));
     menu_ = new CalendarMenuCell(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -18,15 +18,11 @@
 
 namespace {
 constexpr qint64 kSevenDaysSeconds = 604800;
-
-LocalDateTime midnightOf(const LocalDateTime& value) {
-    return LocalDateTime::local(value.year(), value.month(), value.day());
-}
 }  // namespace
 
 _CalendarHomePageState::_CalendarHomePageState(CalendarHomePage* page) : QObject(page), page_(page) {
     _displayedMonth = Clock::now();
-    _selectedDay = midnightOf(_displayedMonth);
+    _selectedDay = _displayedMonth.startOfDay();
 }
 
 void _CalendarHomePageState::setState(const std::function<void()>& change) {
@@ -51,7 +47,7 @@ void _CalendarHomePageState::_nextMonth() {
 void _CalendarHomePageState::_resetToCurrentMonth() {
     setState([this] {
         _displayedMonth = Clock::now();
-        _selectedDay = midnightOf(_displayedMonth);
+        _selectedDay = _displayedMonth.startOfDay();
     });
 }
 
@@ -128,7 +124,7 @@ QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDa
     answeredGeneration_ = generation;
     DaySet days;
     if (succeeded) {
-        for (const Appointment& appointment : appointments) days.insert(midnightOf(appointment.datum));
+        for (const Appointment& appointment : appointments) days.insert(appointment.datum.startOfDay());
     }
     marks_ = days;
     CalendarGrid::Inputs inputs = page_->grid_->inputs();

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -86,13 +85,7 @@ void DatePickerDialog::refreshHeader() {
     header_->setText(us.toString(calendar_->selectedDate(), QStringLiteral("ddd, MMM d")));
 }
 
-void DatePickerDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(kSurface));
-    painter.drawRoundedRect(rect(), 8, 8);
-}
+void DatePickerDialog::paintEvent(QPaintEvent*) { paintDialogFrame(this, QColor::fromRgba(kSurface)); }
 
 void DatePickerDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

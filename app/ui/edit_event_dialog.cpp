@@ -4,6 +4,7 @@
 #include "color_scheme_provider.h"
 #include "edit_event_dialog_state.h"
 #include "material_icons.h"
+#include "modal_dialog.h"
 #include "pressable_row.h"
 #include "uncaught_errors.h"
 
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -212,13 +212,7 @@ QSize EditEventDialog::sizeHint() const {
 
 void EditEventDialog::colorSchemeChanged() { refresh(); }
 
-void EditEventDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(kCream));
-    painter.drawRoundedRect(rect(), 8, 8);
-}
+void EditEventDialog::paintEvent(QPaintEvent*) { paintDialogFrame(this, QColor::fromRgba(kCream)); }
 
 void EditEventDialog::keyPressEvent(QKeyEvent* event) {
     // Enter on a focused button presses it (Space already does); other keys go to the modal layer.

@@ -3,13 +3,14 @@
 #include "alarm_helper.h"
 #include "clock.h"
 #include "database_helper.h"
+#include "date_text.h"
 #include "date_picker_dialog.h"
 #include "log_sink.h"
 #include "modal_dialog.h"
+#include "repeat_rule.h"
 #include "time_picker_dialog.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QTime>
 
 namespace {
@@ -19,12 +20,6 @@ const char* const kLogPrefix = "[DEBUG EditEventDialog] ";
 void log(const QString& message) { writeLine((QString::fromLatin1(kLogPrefix) + message).toStdString()); }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-const char* const kWeekdayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-
-QString ordinal(qint64 n) { return QString::number(n) + _EditEventDialogState::_getOrdinalSuffix(n); }
 
 }  // namespace
 
@@ -84,58 +79,17 @@ void _EditEventDialogState::toggleBell() {
     emit changed();
 }
 
-QList<qint64> _EditEventDialogState::repeatOptions() const {
-    QList<qint64> codes{0, 1, 2, 3, 4, 5, 6};
-    if (_isLastDayOfMonth()) codes.append(8);
-    codes.append(7);
-    return codes;
-}
+QList<qint64> _EditEventDialogState::repeatOptions() const { return editorRepeatCodes(_selectedDate); }
 
-QString _EditEventDialogState::_getOrdinalSuffix(qint64 n) {
-    if (n == 11 || n == 12 || n == 13) return QStringLiteral("th");
-    switch (n % 10) {
-        case 1: return QStringLiteral("st");
-        case 2: return QStringLiteral("nd");
-        case 3: return QStringLiteral("rd");
-        default: return QStringLiteral("th");
-    }
-}
+QString _EditEventDialogState::_getOrdinalSuffix(qint64 n) { return ordinalSuffix(n); }
 
 QString _EditEventDialogState::_getRepeatLabel(qint64 code, const LocalDateTime& date) {
-    const int day = date.day();
-    const QString weekday = QString::fromLatin1(kWeekdayNames[date.weekday() - 1]);
-    switch (code) {
-        case 1: return QStringLiteral("Daily");
-        case 2: return QStringLiteral("Weekdays");
-        case 3: return QStringLiteral("Every ") + weekday;
-        case 4: return QStringLiteral("Every other ") + weekday;
-        case 5: {
-            QString label = QStringLiteral("Every month on the ") + ordinal(day);
-            if (day > 28) label += QStringLiteral(" (best effort)");
-            return label;
-        }
-        case 6: {
-            const int n = (day - 1) / 7 + 1;
-            QString label = ordinal(n) + QLatin1Char(' ') + weekday + QStringLiteral(" of the month");
-            if (n == 5) label += QStringLiteral(" (best effort)");
-            return label;
-        }
-        case 7:
-            return QStringLiteral("Every year on the ") + ordinal(day) + QStringLiteral(" of ") +
-                   QString::fromLatin1(kMonthNames[date.month() - 1]);
-        case 8: return QStringLiteral("Last day of the month");
-        default: return QStringLiteral("Does not repeat");
-    }
+    return repeatRule(code).label(date);
 }
 
-bool _EditEventDialogState::_isLastDayOfMonth(const LocalDateTime& date) {
-    // Calendar construction rolls day 32 (or 29/30/31 past a short month's end) into the next month.
-    return LocalDateTime::local(date.year(), date.month(), date.day() + 1).month() != date.month();
-}
+bool _EditEventDialogState::_isLastDayOfMonth(const LocalDateTime& date) { return isLastDayOfMonth(date); }
 
-QString _EditEventDialogState::timeText(TimeOfDay time) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(QTime(time.hour, time.minute), QStringLiteral("h:mm AP"));
-}
+QString _EditEventDialogState::timeText(TimeOfDay time) { return formatTime(time); }
 
 qint64 _EditEventDialogState::earlyMinutes(const QString& text) {
     bool ok = false;

@@ -58,7 +58,7 @@ public:
     void toggleBell();
 
     // The repeat codes offered for the selected date, in display order: 0..6, 8 on the last day
-    // of a month, 7.
+    // of a month, 7. Options, labels and the last-day rule are the repeat table's (repeat_rule.h).
     QList<qint64> repeatOptions() const;
     QString _getRepeatLabel(qint64 code) const { return _getRepeatLabel(code, _selectedDate); }
     bool _isLastDayOfMonth() const { return _isLastDayOfMonth(_selectedDate); }
@@ -66,7 +66,7 @@ public:
     static QString _getRepeatLabel(qint64 code, const LocalDateTime& date);
     static QString _getOrdinalSuffix(qint64 n);
     static bool _isLastDayOfMonth(const LocalDateTime& date);
-    // "2:37 PM": the time as the time button shows it (US English).
+    // "2:37 PM": the time as the time button shows it (US English; formatTime of date_text.h).
     static QString timeText(TimeOfDay time);
     // The early offset the field's text saves as: its whole number of minutes; 0 when the field
     // is empty or does not hold a whole number.

@@ -198,3 +198,11 @@ void closeModalDialog(QWidget* dialog) {
 }
 
 bool isModalDialogOpen(QWidget* dialog) { return !openDialogs().value(dialog).isNull(); }
+
+void paintDialogFrame(QWidget* dialog, QColor fill) {
+    QPainter painter(dialog);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(dialog->rect(), 8, 8);
+}

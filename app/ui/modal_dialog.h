@@ -23,3 +23,6 @@ QCoro::Task<void> showModalDialog(QWidget* page, QWidget* dialog);
 void closeModalDialog(QWidget* dialog);
 // Whether `dialog` is shown by showModalDialog and not closed yet. Safe on deleted pointers.
 bool isModalDialogOpen(QWidget* dialog);
+// Paints a dialog's frame: its whole rectangle with corners of radius 8, filled with `fill`.
+// Called from the dialog's paintEvent.
+void paintDialogFrame(QWidget* dialog, QColor fill);

@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "color_scheme_provider.h"
 #include "material_icons.h"
+#include "modal_dialog.h"
 #include "pressable_row.h"
 #include "settings_dialog_state.h"
 #include "uncaught_errors.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -224,11 +224,7 @@ void SettingsDialog::placeValueBubble() {
 
 void SettingsDialog::paintEvent(QPaintEvent*) {
     if (!shown_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(ColorSchemeProvider::of(this).colorScheme->dialogBackground));
-    painter.drawRoundedRect(rect(), 8, 8);
+    paintDialogFrame(this, QColor::fromRgba(ColorSchemeProvider::of(this).colorScheme->dialogBackground));
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -143,13 +142,7 @@ void TimePickerDialog::showEvent(QShowEvent* event) {
     });
 }
 
-void TimePickerDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(Qt::white));
-    painter.drawRoundedRect(rect(), 8, 8);
-}
+void TimePickerDialog::paintEvent(QPaintEvent*) { paintDialogFrame(this, QColor(Qt::white)); }
 
 bool TimePickerDialog::handleKey(int key) {
     switch (key) {

@@ -142,6 +142,13 @@ TEST_F(CalendarGridTest, WeekdayTitlesAndMenuCell) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isRippling(); }, 3000)) << "the ripple fades";
 }
 
+TEST_F(CalendarGridTest, WeekdayTitlesReadAsFullNamesFromSunday) {
+    showGrid({LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 2), {}, {}, DaySet(), [] {}, 18.0});
+    QStringList names;
+    for (QWidget* cell : grid_->weekdayCells()) names << cell->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
+}
+
 TEST_F(CalendarGridTest, SingleTapWaitsUntilNoDoubleTapCanFollow) {
     QList<LocalDateTime> single, twice;
     showGrid({LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 2),
