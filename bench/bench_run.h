@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+namespace dayvane {
+
 namespace bench {
 
 inline void runWithoutProgramLines() {
@@ -21,3 +23,5 @@ inline void runWithoutProgramLines() {
 }
 
 }  // namespace bench
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+namespace dayvane {
+
 namespace bench {
 
 // Appointment `i` of a set of `count` spread evenly over the two years from 2026-01-01, at a time
@@ -49,3 +51,5 @@ inline QCoro::Task<void> populateStore(int count, std::function<Appointment(int)
 }
 
 }  // namespace bench
+
+}  // namespace dayvane

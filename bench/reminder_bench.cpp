@@ -37,6 +37,8 @@
 #include <map>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -95,7 +97,10 @@ long contextSwitches() {
 
 }  // namespace
 
+}  // namespace dayvane
+
 int main(int argc, char** argv) {
+    using namespace dayvane;
     QCoreApplication app(argc, argv);
     int idleSeconds = 60;
     const QStringList args = app.arguments();

@@ -38,6 +38,8 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace {
 
 Appointment appointmentNumber(int i, int count) {
@@ -121,7 +123,10 @@ BENCHMARK(BM_TapOnDay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
+}  // namespace dayvane
+
 int main(int argc, char** argv) {
+    using namespace dayvane;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);

@@ -37,6 +37,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -158,7 +160,10 @@ std::vector<int> parseSizes(const std::string& text) {
 
 }  // namespace
 
+}  // namespace dayvane
+
 int main(int argc, char** argv) {
+    using namespace dayvane;
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: %s <dayvane> <bare_window> <make_holiday_database.py> [runs] [idle seconds] [sizes]\n",

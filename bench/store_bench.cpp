@@ -24,6 +24,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace {
 
 // CPU time of the whole process (UI thread and worker together), in milliseconds: what a call
@@ -132,7 +134,10 @@ BENCHMARK(BM_Insert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
+}  // namespace dayvane
+
 int main(int argc, char** argv) {
+    using namespace dayvane;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

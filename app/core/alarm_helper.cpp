@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 const QString kAppName = QStringLiteral("Dayvane");
@@ -275,3 +277,5 @@ QList<qint64> AlarmHelper::pendingIds() const {
     for (const auto& [id, entry] : _windowsTimers()) ids.append(id);
     return ids;
 }
+
+}  // namespace dayvane

@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+namespace dayvane {
+
 class AlarmHelper {
 public:
     static AlarmHelper& instance();
@@ -88,3 +90,5 @@ private:
 // The reminder's title for a time of day: "12:05 AM" for 0:05, "12:00 PM" for 12:00, "1:07 PM"
 // for 13:07.
 QString alarmTitle(TimeOfDay wann);
+
+}  // namespace dayvane

@@ -4,14 +4,16 @@
 
 #include <SQLiteCpp/Database.h>
 
+namespace dayvane {
+
 AppDatabase::AppDatabase(QString path, std::shared_ptr<SqliteWorker> worker,
                          std::unique_ptr<SQLite::Database> connection)
-    : path_(std::move(path)), worker_(std::move(worker)), connection_(std::move(connection)) {}
+    : _path(std::move(path)), _worker(std::move(worker)), _connection(std::move(connection)) {}
 
 AppDatabase::~AppDatabase() {
     // Jobs already queued still use the connection; close it after them, on its own thread.
-    std::shared_ptr<SQLite::Database> connection(std::move(connection_));
-    worker_->post([connection]() mutable { connection.reset(); });
+    std::shared_ptr<SQLite::Database> connection(std::move(_connection));
+    _worker->post([connection]() mutable { connection.reset(); });
 }
 
 QFuture<QList<Row>> AppDatabase::query(QString table, QString where, QList<SqlValue> args, QString orderBy,
@@ -34,3 +36,5 @@ QFuture<int> AppDatabase::update(QString table, Row values, QString where, QList
 QFuture<int> AppDatabase::remove(QString table, QString where, QList<SqlValue> args) {
     return withConnection([=](SQLite::Database& db) { return sql::remove(db, table, where, args); });
 }
+
+}  // namespace dayvane

@@ -25,6 +25,8 @@ namespace SQLite {
 class Database;
 }
 
+namespace dayvane {
+
 class AppDatabase {
 public:
     AppDatabase(QString path, std::shared_ptr<SqliteWorker> worker,
@@ -33,7 +35,7 @@ public:
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return _path; }
 
     // Table-level operations; see sql_statements.h for the statements they make.
     QFuture<QList<Row>> query(QString table, QString where = {}, QList<SqlValue> args = {},
@@ -48,12 +50,14 @@ public:
     // connection beyond its return.
     template <typename F>
     auto withConnection(F job) -> QFuture<std::invoke_result_t<F&, SQLite::Database&>> {
-        SQLite::Database* connection = connection_.get();
-        return worker_->run([connection, job = std::move(job)]() mutable { return job(*connection); });
+        SQLite::Database* connection = _connection.get();
+        return _worker->run([connection, job = std::move(job)]() mutable { return job(*connection); });
     }
 
 private:
-    QString path_;
-    std::shared_ptr<SqliteWorker> worker_;
-    std::unique_ptr<SQLite::Database> connection_;
+    QString _path;
+    std::shared_ptr<SqliteWorker> _worker;
+    std::unique_ptr<SQLite::Database> _connection;
 };
+
+}  // namespace dayvane

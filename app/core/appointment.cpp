@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace dayvane {
+
 namespace {
 
 SqlValue optionalText(const std::optional<QString>& value) {
@@ -144,3 +146,5 @@ Appointment Appointment::fromMap(const Row& row) {
 LocalDateTime Appointment::appointmentTime() const {
     return LocalDateTime::local(datum.year(), datum.month(), datum.day(), wann.hour, wann.minute, 0);
 }
+
+}  // namespace dayvane

@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace dayvane {
+
 struct TimeOfDay {
     int hour = 0;    // 0..23 when made by the editor; rows are read without a range check
     int minute = 0;  // 0..59, likewise
@@ -59,3 +61,5 @@ public:
 
 // "9:5" for 09:05: hour and minute without leading zeros.
 QString wannText(TimeOfDay time);
+
+}  // namespace dayvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace dayvane {
+
 QString sectionTitle(const LocalDateTime& day) {
     return monthName(day.month()) + QLatin1Char(' ') + QString::number(day.day()) + QStringLiteral(" - ") +
            weekdayName(day.weekday());
@@ -29,7 +31,9 @@ QList<AppointmentSection> buildSections(const LocalDateTime& startDay, const QLi
     return sections;
 }
 
-QCoro::Task<QList<AppointmentSection>> _fetchSections(LocalDateTime startDay) {
+QCoro::Task<QList<AppointmentSection>> fetchSections(LocalDateTime startDay) {
     const QList<Appointment> appointments = co_await DatabaseHelper::instance().getUpcomingAppointments(startDay);
     co_return buildSections(startDay, appointments);
 }
+
+}  // namespace dayvane

@@ -2,7 +2,7 @@
 //
 // The start day always has a section, and it begins with the "Tap to add..." placeholder row.
 // Sections come out sorted by day; rows keep the order of the query (date, then time of day).
-// Thread: the UI thread (_fetchSections awaits the store).
+// Thread: the UI thread (fetchSections awaits the store).
 #pragma once
 
 #include "appointment.h"
@@ -14,6 +14,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+namespace dayvane {
 
 struct AppointmentListEntry {
     QString time;  // "9:05 AM"; empty for the placeholder row
@@ -36,4 +38,6 @@ QString sectionTitle(const LocalDateTime& day);
 QList<AppointmentSection> buildSections(const LocalDateTime& startDay, const QList<Appointment>& appointments);
 // Queries the store (startDay, limit 100, 6 weeks) and groups the result. Store failures reach
 // the caller.
-QCoro::Task<QList<AppointmentSection>> _fetchSections(LocalDateTime startDay);
+QCoro::Task<QList<AppointmentSection>> fetchSections(LocalDateTime startDay);
+
+}  // namespace dayvane

@@ -2,21 +2,23 @@
 
 #include "date_text.h"
 
+namespace dayvane {
+
 QString CalendarDay::label() const { return QString::number(date.day()); }
 
 qint64 DaySet::key(const LocalDateTime& day) {
     return static_cast<qint64>(day.year()) * 10000 + day.month() * 100 + day.day();
 }
 
-void DaySet::insert(const LocalDateTime& day) { days_.insert(key(day)); }
+void DaySet::insert(const LocalDateTime& day) { _days.insert(key(day)); }
 
-bool DaySet::contains(const LocalDateTime& day) const { return days_.contains(key(day)); }
+bool DaySet::contains(const LocalDateTime& day) const { return _days.contains(key(day)); }
 
-bool _isSameDay(const LocalDateTime& a, const LocalDateTime& b) {
+bool isSameDay(const LocalDateTime& a, const LocalDateTime& b) {
     return a.year() == b.year() && a.month() == b.month() && a.day() == b.day();
 }
 
-QList<QList<CalendarDay>> _buildCalendar(const LocalDateTime& month, const LocalDateTime& selectedDay,
+QList<QList<CalendarDay>> buildCalendar(const LocalDateTime& month, const LocalDateTime& selectedDay,
                                          const DaySet& appointmentDays, const LocalDateTime& today) {
     const int year = month.year();
     const int monthNumber = month.month();
@@ -31,9 +33,9 @@ QList<QList<CalendarDay>> _buildCalendar(const LocalDateTime& month, const Local
         CalendarDay day;
         day.date = date;
         day.isCurrentMonth = isCurrentMonth;
-        day.isToday = isCurrentMonth && _isSameDay(date, today);
+        day.isToday = isCurrentMonth && isSameDay(date, today);
         day.hasAppointments = appointmentDays.contains(date);
-        day.isSelected = _isSameDay(date, selectedDay);
+        day.isSelected = isSameDay(date, selectedDay);
         week.append(day);
         if (week.size() == 7) {
             weeks.append(week);
@@ -59,3 +61,5 @@ const QStringList& weekDayLabels() {
 QString monthTitle(const LocalDateTime& month) {
     return monthName(month.month()) + QLatin1Char(' ') + QString::number(month.year());
 }
+
+}  // namespace dayvane

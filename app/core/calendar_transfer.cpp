@@ -14,6 +14,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+namespace dayvane {
+
 namespace {
 
 const QString kAppointments = QStringLiteral("appointments");
@@ -167,3 +169,5 @@ void CalendarTransfer::writeFile(const QString& path, const QByteArray& data) {
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
 }
+
+}  // namespace dayvane

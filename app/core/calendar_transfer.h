@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace dayvane {
+
 class CalendarTransfer {
 public:
     struct ExportResult {
@@ -62,3 +64,5 @@ public:
     static constexpr const char* kUidTable = "icalendarUids";
     static constexpr const char* kFileTable = "icalendarFile";
 };
+
+}  // namespace dayvane

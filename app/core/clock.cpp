@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace dayvane {
+
 namespace {
 SystemClock systemClock;
 Clock* installed = &systemClock;
@@ -20,3 +22,5 @@ LocalDateTime SystemClock::currentTime() const {
     qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
     return LocalDateTime::fromMicrosecondsSinceEpoch(us, false);
 }
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include "local_date_time.h"
 #include "scoped_slot.h"
 
+namespace dayvane {
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -27,14 +29,16 @@ public:
 // A clock that stands still until moved.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(LocalDateTime start) : now_(start) {}
-    LocalDateTime currentTime() const override { return now_; }
-    void set(LocalDateTime value) { now_ = value; }
-    void advanceMicroseconds(qint64 us) { now_ = now_.addMicroseconds(us); }
+    explicit FakeClock(LocalDateTime start) : _now(start) {}
+    LocalDateTime currentTime() const override { return _now; }
+    void set(LocalDateTime value) { _now = value; }
+    void advanceMicroseconds(qint64 us) { _now = _now.addMicroseconds(us); }
 
 private:
-    LocalDateTime now_;
+    LocalDateTime _now;
 };
 
 // Installs a clock for the lifetime of the guard and restores the previous one afterwards.
 using ScopedClock = ScopedSlot<Clock*, &Clock::install>;
+
+}  // namespace dayvane

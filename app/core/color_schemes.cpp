@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dayvane {
+
 ColorMode colorModeFromIndex(long long index) {
     switch (index) {
         case 1: return ColorMode::dark;
@@ -60,3 +62,5 @@ bool sameColors(const AppColorScheme& a, const AppColorScheme& b) {
 std::shared_ptr<const AppColorScheme> lerpColorScheme(const AppColorScheme& from, const AppColorScheme& to, double t) {
     return std::make_shared<BlendedColors>(from, to, t);
 }
+
+}  // namespace dayvane

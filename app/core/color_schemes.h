@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace dayvane {
+
 enum class ColorMode { pink = 0, dark = 1, professional = 2 };
 
 // The index stored in the preferences file; any other index reads as pink.
@@ -78,3 +80,5 @@ uint32_t lerpColor(uint32_t from, uint32_t to, double t);
 
 // The role's red, green and blue with the alpha byte replaced by `alpha` (0..255).
 constexpr uint32_t withAlpha(uint32_t argb, uint32_t alpha) { return (argb & 0x00FFFFFFu) | ((alpha & 0xFFu) << 24); }
+
+}  // namespace dayvane

@@ -16,6 +16,8 @@
 #include <exception>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 const QString kTable = QString::fromLatin1("appointments");
@@ -39,22 +41,22 @@ public:
 
     // A line of the store: "[DEBUG DB] " + line.
     void db(const QString& line) {
-        text_ += "[DEBUG DB] ";
-        text_ += line.toUtf8();
-        text_ += '\n';
+        _text += "[DEBUG DB] ";
+        _text += line.toUtf8();
+        _text += '\n';
     }
     // A whole line as given.
     void whole(const QString& line) {
-        text_ += line.toUtf8();
-        text_ += '\n';
+        _text += line.toUtf8();
+        _text += '\n';
     }
     void flush() {
-        writeLines(std::string_view(text_.constData(), static_cast<size_t>(text_.size())));
-        text_.clear();
+        writeLines(std::string_view(_text.constData(), static_cast<size_t>(_text.size())));
+        _text.clear();
     }
 
 private:
-    QByteArray text_;
+    QByteArray _text;
 };
 
 void log(const QStringList& lines) {
@@ -241,11 +243,11 @@ DatabaseHelper& DatabaseHelper::instance() {
 }
 
 QCoro::Task<std::shared_ptr<AppDatabase>> DatabaseHelper::database() {
-    if (database_) co_return database_;
-    const quint64 closesBefore = closes_;
+    if (_database) co_return _database;
+    const quint64 closesBefore = _closes;
     std::shared_ptr<AppDatabase> opened = co_await _initDB();
     // A close() while the open ran lets go of it: the caller gets it, the slot stays empty.
-    if (closes_ == closesBefore) database_ = opened;
+    if (_closes == closesBefore) _database = opened;
     co_return opened;
 }
 
@@ -325,7 +327,7 @@ QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointmen
     a.id.reset();
     const Row m = a.toMap();
     logInsertIntent(m);
-    const qint64 newId = co_await replaceRow(*db, m, oldId, rescheduleFault_);
+    const qint64 newId = co_await replaceRow(*db, m, oldId, _rescheduleFault);
     {
         Output out;
         insertedLine(out, newId, a.text);
@@ -355,7 +357,7 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
         else
             writes.append(BatchWrite{true, m, step.oldId});
     }
-    const BatchOutcome outcome = co_await applyWrites(*db, std::move(writes), rescheduleFault_);
+    const BatchOutcome outcome = co_await applyWrites(*db, std::move(writes), _rescheduleFault);
 
     // The lines, as the same calls one at a time would have written them.
     Output out;
@@ -390,10 +392,12 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
 }
 
 void DatabaseHelper::close() {
-    database_.reset();
-    ++closes_;
+    _database.reset();
+    ++_closes;
 }
 
 void DatabaseHelper::setRescheduleFaultForTesting(std::function<void()> fault) {
-    rescheduleFault_ = fault ? std::make_shared<std::function<void()>>(std::move(fault)) : nullptr;
+    _rescheduleFault = fault ? std::make_shared<std::function<void()>>(std::move(fault)) : nullptr;
 }
+
+}  // namespace dayvane

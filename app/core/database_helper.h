@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+namespace dayvane {
+
 class DatabaseHelper {
 public:
     static DatabaseHelper& instance();
@@ -82,7 +84,9 @@ private:
     QCoro::Task<void> _logReadBack(std::shared_ptr<AppDatabase> db, qint64 id, const char* rowLabel,
                                    const char* parsedLabel);
 
-    std::shared_ptr<AppDatabase> database_;
-    quint64 closes_ = 0;  // close() calls so far; an open that saw one does not fill the slot
-    std::shared_ptr<std::function<void()>> rescheduleFault_;
+    std::shared_ptr<AppDatabase> _database;
+    quint64 _closes = 0;  // close() calls so far; an open that saw one does not fill the slot
+    std::shared_ptr<std::function<void()>> _rescheduleFault;
 };
+
+}  // namespace dayvane

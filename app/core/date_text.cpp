@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace dayvane {
+
 QString formatTime(TimeOfDay time) {
     const int hour = time.hour == 0 ? 12 : (time.hour > 12 ? time.hour - 12 : time.hour);
     return QStringLiteral("%1:%2 %3")
@@ -34,3 +36,5 @@ QString ordinalSuffix(qint64 n) {
 }
 
 QString ordinal(qint64 n) { return QString::number(n) + ordinalSuffix(n); }
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace dayvane {
+
 // 12-hour clock: "12:05 AM", "11:59 AM", "12:00 PM", "2:30 PM". Values outside 0..23 and 0..59
 // (rows are read without a range check) are written as they come: hour 25 reads "13:00 PM".
 QString formatTime(TimeOfDay time);
@@ -22,3 +24,5 @@ QString weekdayName(int weekday);
 QString ordinalSuffix(qint64 n);
 // The number and its suffix: "31st".
 QString ordinal(qint64 n);
+
+}  // namespace dayvane

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 const QString kMemory = QStringLiteral(":memory:");
@@ -58,14 +60,14 @@ QFuture<std::shared_ptr<AppDatabase>> startOpen(const std::shared_ptr<SqliteWork
 }  // namespace
 
 DesktopDatabaseFactory::DesktopDatabaseFactory()
-    : worker_(std::make_shared<SqliteWorker>()), openTable_(std::make_shared<OpenTable>()) {}
+    : _worker(std::make_shared<SqliteWorker>()), _openTable(std::make_shared<OpenTable>()) {}
 
 DesktopDatabaseFactory::~DesktopDatabaseFactory() = default;
 
 QString DesktopDatabaseFactory::databasesPath() {
-    if (databasesPath_.isEmpty())
-        databasesPath_ = QDir::cleanPath(QDir::current().absoluteFilePath(QLatin1String(kRelativeDatabasesPath)));
-    return databasesPath_;
+    if (_databasesPath.isEmpty())
+        _databasesPath = QDir::cleanPath(QDir::current().absoluteFilePath(QLatin1String(kRelativeDatabasesPath)));
+    return _databasesPath;
 }
 
 QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(QString path, int version,
@@ -74,14 +76,14 @@ QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(Q
         path = QDir::cleanPath(QDir(databasesPath()).absoluteFilePath(path));
 
     // Only locals from here on: after the co_await, `this` may be gone.
-    const std::shared_ptr<OpenTable> table = openTable_;
+    const std::shared_ptr<OpenTable> table = _openTable;
     PendingOpen pending;
     auto found = table->opens.constFind(path);
     if (found != table->opens.constEnd()) {
         pending = found.value();
     } else {
         pending.serial = table->nextSerial++;
-        pending.future = startOpen(worker_, path, version, std::move(onCreate));
+        pending.future = startOpen(_worker, path, version, std::move(onCreate));
         table->opens.insert(path, pending);
     }
 
@@ -93,3 +95,5 @@ QCoro::Task<std::shared_ptr<AppDatabase>> DesktopDatabaseFactory::openDatabase(Q
         throw;
     }
 }
+
+}  // namespace dayvane

@@ -17,6 +17,8 @@
 
 #include <QHash>
 
+namespace dayvane {
+
 class DesktopDatabaseFactory final : public DatabaseFactory {
 public:
     static constexpr const char* kRelativeDatabasesPath = ".dayvane/storage/databases";
@@ -42,7 +44,9 @@ private:
         quint64 nextSerial = 1;
     };
 
-    std::shared_ptr<SqliteWorker> worker_;
-    QString databasesPath_;
-    std::shared_ptr<OpenTable> openTable_;
+    std::shared_ptr<SqliteWorker> _worker;
+    QString _databasesPath;
+    std::shared_ptr<OpenTable> _openTable;
 };
+
+}  // namespace dayvane

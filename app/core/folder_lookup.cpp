@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace dayvane {
+
 namespace {
 
 std::optional<FolderNames> installedNames;
@@ -56,3 +58,5 @@ std::optional<QString> userSettingsFolder() {
     if (folder) QDir().mkpath(*folder);
     return folder;
 }
+
+}  // namespace dayvane

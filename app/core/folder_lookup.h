@@ -20,6 +20,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 struct FolderNames {
     std::optional<QString> company;  // raw, before cleaning; nullopt or empty when unknown
     std::optional<QString> product;  // likewise
@@ -43,3 +45,5 @@ std::optional<QString> settingsFolderBelow(const QString& base, const FolderName
 // The per-user settings folder for the installed names, created with its parents when it does
 // not exist yet. nullopt when there is no location.
 std::optional<QString> userSettingsFolder();
+
+}  // namespace dayvane

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 constexpr qint64 kMicrosPerSecond = 1'000'000;
@@ -710,3 +712,5 @@ QString ICalendarFile::systemZoneId() {
     const QByteArray id = QTimeZone::systemTimeZoneId();
     return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
 }
+
+}  // namespace dayvane

@@ -39,6 +39,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 class ICalendarError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -71,3 +73,5 @@ public:
     // The IANA name of the process's local zone ("Europe/Berlin"; "UTC" when unknown).
     static QString systemZoneId();
 };
+
+}  // namespace dayvane

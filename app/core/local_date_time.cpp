@@ -5,6 +5,8 @@
 #include <ctime>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 constexpr qint64 kMicrosPerSecond = 1'000'000;
@@ -67,7 +69,7 @@ struct LocalDateTime::Fields {
     int micros;  // 0..999999 within the second
 };
 
-LocalDateTime::LocalDateTime(qint64 us, bool isUtc) : us_(us), utc_(isUtc) {}
+LocalDateTime::LocalDateTime(qint64 us, bool isUtc) : _us(us), _utc(isUtc) {}
 
 LocalDateTime LocalDateTime::fromMicrosecondsSinceEpoch(qint64 us, bool isUtc) {
     checkRange(floorDiv(us, kMicrosPerSecond));
@@ -119,9 +121,9 @@ LocalDateTime LocalDateTime::utc(int year, int month, int day, int hour, int min
 
 LocalDateTime::Fields LocalDateTime::fields() const {
     Fields f{};
-    time_t seconds = static_cast<time_t>(floorDiv(us_, kMicrosPerSecond));
-    f.micros = static_cast<int>(us_ - static_cast<qint64>(seconds) * kMicrosPerSecond);
-    if (utc_)
+    time_t seconds = static_cast<time_t>(floorDiv(_us, kMicrosPerSecond));
+    f.micros = static_cast<int>(_us - static_cast<qint64>(seconds) * kMicrosPerSecond);
+    if (_utc)
         gmtime_r(&seconds, &f.t);
     else
         localtime_r(&seconds, &f.t);
@@ -141,7 +143,7 @@ int LocalDateTime::weekday() const {
     return w == 0 ? 7 : w;
 }
 int LocalDateTime::timeZoneOffsetSeconds() const {
-    return utc_ ? 0 : static_cast<int>(fields().t.tm_gmtoff);
+    return _utc ? 0 : static_cast<int>(fields().t.tm_gmtoff);
 }
 
 LocalDateTime LocalDateTime::startOfDay() const {
@@ -151,8 +153,8 @@ LocalDateTime LocalDateTime::startOfDay() const {
 
 LocalDateTime LocalDateTime::addMicroseconds(qint64 us) const {
     qint64 sum = 0;
-    if (__builtin_add_overflow(us_, us, &sum)) throw std::range_error("date-time out of the representable range");
-    return fromMicrosecondsSinceEpoch(sum, utc_);
+    if (__builtin_add_overflow(_us, us, &sum)) throw std::range_error("date-time out of the representable range");
+    return fromMicrosecondsSinceEpoch(sum, _utc);
 }
 
 LocalDateTime LocalDateTime::addSeconds(qint64 seconds) const {
@@ -192,7 +194,7 @@ QString LocalDateTime::formatted(char separator, bool sixDigitYears) const {
     *out++ = '.';
     out = putDigits(out, f.micros / 1000, 3);
     if (f.micros % 1000 != 0) out = putDigits(out, f.micros % 1000, 3);
-    if (utc_) *out++ = 'Z';
+    if (_utc) *out++ = 'Z';
     text += QLatin1String(buffer, out - buffer);
     return text;
 }
@@ -295,3 +297,5 @@ std::optional<LocalDateTime> LocalDateTime::parseIso(const QString& text) {
         return std::nullopt;
     }
 }
+
+}  // namespace dayvane

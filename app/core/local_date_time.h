@@ -31,6 +31,8 @@
 #include <compare>
 #include <optional>
 
+namespace dayvane {
+
 class LocalDateTime {
 public:
     // The epoch (1970-01-01T00:00:00Z) viewed in local time. Mostly useful as a placeholder.
@@ -51,10 +53,10 @@ public:
     // roll over as in local(). Returns nullopt when the text is not in that form.
     static std::optional<LocalDateTime> parseIso(const QString& text);
 
-    qint64 microsecondsSinceEpoch() const { return us_; }
-    bool isUtc() const { return utc_; }
-    LocalDateTime toLocal() const { return fromMicrosecondsSinceEpoch(us_, false); }
-    LocalDateTime toUtc() const { return fromMicrosecondsSinceEpoch(us_, true); }
+    qint64 microsecondsSinceEpoch() const { return _us; }
+    bool isUtc() const { return _utc; }
+    LocalDateTime toLocal() const { return fromMicrosecondsSinceEpoch(_us, false); }
+    LocalDateTime toUtc() const { return fromMicrosecondsSinceEpoch(_us, true); }
 
     // Calendar fields in this value's own zone (local or UTC).
     int year() const;
@@ -76,7 +78,7 @@ public:
     LocalDateTime addSeconds(qint64 seconds) const;
     LocalDateTime addMicroseconds(qint64 us) const;
     // this - other, in microseconds.
-    qint64 microsecondsTo(const LocalDateTime& later) const { return later.us_ - us_; }
+    qint64 microsecondsTo(const LocalDateTime& later) const { return later._us - _us; }
 
     // "2026-05-02T09:05:00.000", microseconds appended only when non-zero, "Z" only for UTC.
     // Years outside 0..9999 are written with a sign and six digits.
@@ -89,8 +91,8 @@ public:
     // Equal when the instant and the UTC flag are equal.
     bool operator==(const LocalDateTime& other) const = default;
     // Orders by instant only.
-    std::strong_ordering operator<=>(const LocalDateTime& other) const { return us_ <=> other.us_; }
-    bool isSameInstant(const LocalDateTime& other) const { return us_ == other.us_; }
+    std::strong_ordering operator<=>(const LocalDateTime& other) const { return _us <=> other._us; }
+    bool isSameInstant(const LocalDateTime& other) const { return _us == other._us; }
     bool isSameDay(const LocalDateTime& other) const;
 
 private:
@@ -100,9 +102,11 @@ private:
     // The text of toIso (separator 'T', six-digit years) and toDisplayString (' ', plain years).
     QString formatted(char separator, bool sixDigitYears) const;
 
-    qint64 us_ = 0;
-    bool utc_ = false;
+    qint64 _us = 0;
+    bool _utc = false;
 };
 
 // Formats a duration in microseconds as "H:MM:SS.ffffff" ("-" in front when negative).
 QString formatDurationText(qint64 microseconds);
+
+}  // namespace dayvane

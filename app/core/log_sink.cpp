@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 // Both constant-initialised: a line written from a static initialiser or destructor still finds
@@ -38,3 +40,5 @@ void writeLine(std::string_view line) {
     text.push_back('\n');
     writeLines(text);
 }
+
+}  // namespace dayvane

@@ -17,6 +17,8 @@
 
 #include <string_view>
 
+namespace dayvane {
+
 class LogSink {
 public:
     virtual ~LogSink() = default;
@@ -47,3 +49,5 @@ class DiscardingLogSink final : public LogSink {
 public:
     void write(std::string_view) override {}
 };
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+namespace dayvane {
+
 struct NotificationRequest {
     QString identifier;
     QString title;
@@ -39,3 +41,5 @@ public:
 
 // Installs a service for the lifetime of the guard and restores the previous one afterwards.
 using ScopedNotificationService = ScopedSlot<NotificationService*, &NotificationService::install>;
+
+}  // namespace dayvane

@@ -1,6 +1,8 @@
 #include "notification_service.h"
 #include "url_launcher.h"
 
+namespace dayvane {
+
 namespace {
 NotificationService* notificationService = nullptr;
 UrlLauncher* urlLauncher = nullptr;
@@ -21,3 +23,5 @@ UrlLauncher* UrlLauncher::install(UrlLauncher* launcher) {
     urlLauncher = launcher;
     return previous;
 }
+
+}  // namespace dayvane

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace dayvane {
+
 namespace {
 
 PreferencesLocator installedLocator;
@@ -30,7 +32,7 @@ QString asideName(const QString& path) {
 }  // namespace
 
 PreferencesStore::PreferencesStore(std::optional<QString> path, nlohmann::ordered_json document, bool moveAside)
-    : path_(std::move(path)), document_(std::move(document)), moveAsideBeforeWrite_(moveAside) {}
+    : _path(std::move(path)), _document(std::move(document)), _moveAsideBeforeWrite(moveAside) {}
 
 std::shared_ptr<PreferencesStore> PreferencesStore::load(const PreferencesLocator& locator) {
     std::optional<QString> path = locator ? locator() : std::nullopt;
@@ -61,8 +63,8 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::instance() {
 }
 
 const nlohmann::ordered_json* PreferencesStore::find(const QString& key) const {
-    const auto it = document_.find(memberName(key));
-    return it == document_.end() ? nullptr : &*it;
+    const auto it = _document.find(memberName(key));
+    return it == _document.end() ? nullptr : &*it;
 }
 
 std::optional<double> PreferencesStore::getDouble(const QString& key) const {
@@ -78,36 +80,36 @@ std::optional<long long> PreferencesStore::getInt(const QString& key) const {
 }
 
 QCoro::Task<bool> PreferencesStore::setDouble(QString key, double value) {
-    document_[memberName(key)] = value;
+    _document[memberName(key)] = value;
     co_return write();
 }
 
 QCoro::Task<bool> PreferencesStore::setInt(QString key, long long value) {
-    document_[memberName(key)] = value;
+    _document[memberName(key)] = value;
     co_return write();
 }
 
 bool PreferencesStore::write() {
-    if (!path_) {
+    if (!_path) {
         logLine(QStringLiteral("Unable to determine where to write preferences."));
         return false;
     }
-    const QString& path = *path_;
+    const QString& path = *_path;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         logLine(QStringLiteral("Error saving preferences to disk: cannot create folder ") + folder);
         return false;
     }
-    if (moveAsideBeforeWrite_ && QFileInfo::exists(path)) {
+    if (_moveAsideBeforeWrite && QFileInfo::exists(path)) {
         const QString aside = asideName(path);
         if (!QFile::rename(path, aside)) {
             logLine(QStringLiteral("Error saving preferences to disk: cannot keep the unreadable file as ") + aside);
             return false;
         }
     }
-    moveAsideBeforeWrite_ = false;
+    _moveAsideBeforeWrite = false;
 
-    const std::string text = document_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text = _document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         logLine(QStringLiteral("Error saving preferences to disk: ") + file.errorString());
@@ -134,3 +136,5 @@ PreferencesLocator installPreferencesStore(PreferencesLocator locator) {
     loadedStore.reset();
     return std::exchange(installedLocator, std::move(locator));
 }
+
+}  // namespace dayvane

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 
+namespace dayvane {
+
 // The file the store lives in; nullopt when there is no location. May throw when the lookup
 // itself fails.
 using PreferencesLocator = std::function<std::optional<QString>()>;
@@ -55,7 +57,7 @@ public:
     QCoro::Task<bool> setInt(QString key, long long value);
 
     // The location in use (nullopt: none).
-    const std::optional<QString>& filePath() const { return path_; }
+    const std::optional<QString>& filePath() const { return _path; }
 
 private:
     PreferencesStore(std::optional<QString> path, nlohmann::ordered_json document, bool moveAside);
@@ -63,9 +65,9 @@ private:
     const nlohmann::ordered_json* find(const QString& key) const;
     bool write();
 
-    std::optional<QString> path_;
-    nlohmann::ordered_json document_;  // the whole object, foreign members included
-    bool moveAsideBeforeWrite_;        // the file on disk could not be used and is to be kept
+    std::optional<QString> _path;
+    nlohmann::ordered_json _document;  // the whole object, foreign members included
+    bool _moveAsideBeforeWrite;        // the file on disk could not be used and is to be kept
 };
 
 // Uses the per-user settings folder of folder_lookup.h. Drops a store loaded earlier.
@@ -76,3 +78,5 @@ PreferencesLocator installPreferencesStore(PreferencesLocator locator);
 // Installs a locator for the lifetime of the guard and restores the previous one afterwards; each
 // swap drops the loaded store, so the next instance() reads the file afresh.
 using ScopedPreferencesLocator = ScopedSlot<PreferencesLocator, &installPreferencesStore>;
+
+}  // namespace dayvane

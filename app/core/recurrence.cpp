@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 constexpr qint64 kHour = 3600;
@@ -74,3 +76,5 @@ LocalDateTime nextRepeatDate(const LocalDateTime& datum, qint64 repeats, qint64 
     }
     return datum;
 }
+
+}  // namespace dayvane

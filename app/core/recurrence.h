@@ -18,4 +18,8 @@
 
 #include <QtGlobal>
 
+namespace dayvane {
+
 LocalDateTime nextRepeatDate(const LocalDateTime& datum, qint64 repeats, qint64 origRepeats);
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include <exception>
 #include <limits>
 
+namespace dayvane {
+
 namespace {
 
 QDate today() {
@@ -18,9 +20,9 @@ QDate today() {
 }  // namespace
 
 ReminderRefresher::ReminderRefresher() {
-    dayRoll_.setSingleShot(true);
-    dayRoll_.setTimerType(Qt::PreciseTimer);
-    connect(&dayRoll_, &QTimer::timeout, this, [this] { timeChanged(); });
+    _dayRoll.setSingleShot(true);
+    _dayRoll.setTimerType(Qt::PreciseTimer);
+    connect(&_dayRoll, &QTimer::timeout, this, [this] { timeChanged(); });
 }
 
 ReminderRefresher& ReminderRefresher::instance() {
@@ -30,19 +32,19 @@ ReminderRefresher& ReminderRefresher::instance() {
 }
 
 void ReminderRefresher::start(QDate passDay) {
-    started_ = true;
-    passDay_ = passDay;
+    _started = true;
+    _passDay = passDay;
     armDayRoll();
 }
 
 void ReminderRefresher::resumed() {
-    if (!started_) return;
+    if (!_started) return;
     AlarmHelper::instance().rearmFromFireTimes();
     timeChanged();
 }
 
 void ReminderRefresher::wallClockChanged() {
-    if (!started_) return;
+    if (!_started) return;
     AlarmHelper::instance().rearmFromFireTimes();
     timeChanged();
 }
@@ -50,13 +52,13 @@ void ReminderRefresher::wallClockChanged() {
 LocalDateTime ReminderRefresher::nextDayRoll() const {
     // Calendar construction: in a zone whose clocks skip midnight this is the first instant of
     // the new day.
-    return LocalDateTime::local(passDay_.year(), passDay_.month(), passDay_.day() + 1);
+    return LocalDateTime::local(_passDay.year(), _passDay.month(), _passDay.day() + 1);
 }
 
 void ReminderRefresher::timeChanged() {
     // A running pass re-arms the day roll when it ends, which catches a day that changed meanwhile.
-    if (running_) return;
-    if (today() != passDay_) {
+    if (_running) return;
+    if (today() != _passDay) {
         runDetached(runPass());
     } else {
         armDayRoll();
@@ -68,22 +70,24 @@ void ReminderRefresher::armDayRoll() {
     // Rounded up so the timer never ends before midnight; if it still does (a clock set back
     // meanwhile), timeChanged() finds the same day and aims again.
     const qint64 ms = us <= 0 ? 0 : (us + 999) / 1000;
-    dayRoll_.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+    _dayRoll.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 QCoro::Task<void> ReminderRefresher::runPass() {
-    running_ = true;
-    dayRoll_.stop();
-    const QDate previous = passDay_;
-    passDay_ = today();
+    _running = true;
+    _dayRoll.stop();
+    const QDate previous = _passDay;
+    _passDay = today();
     std::exception_ptr failure;
     try {
         co_await AlarmHelper::instance().scheduleUpcomingAlarms();
     } catch (...) {
         failure = std::current_exception();
     }
-    running_ = false;
+    _running = false;
     armDayRoll();
-    emit dayChanged(previous, passDay_);
+    emit dayChanged(previous, _passDay);
     if (failure) std::rethrow_exception(failure);
 }
+
+}  // namespace dayvane

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+namespace dayvane {
+
 class ReminderRefresher : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +49,9 @@ public:
     void wallClockChanged();
 
     // For diagnostics and tests.
-    QDate passDay() const { return passDay_; }
-    bool isPassRunning() const { return running_; }
-    bool isDayRollArmed() const { return dayRoll_.isActive(); }
+    QDate passDay() const { return _passDay; }
+    bool isPassRunning() const { return _running; }
+    bool isDayRollArmed() const { return _dayRoll.isActive(); }
     LocalDateTime nextDayRoll() const;
 
 signals:
@@ -62,8 +64,10 @@ private:
     void armDayRoll();
     QCoro::Task<void> runPass();
 
-    QTimer dayRoll_;
-    QDate passDay_;
-    bool started_ = false;
-    bool running_ = false;
+    QTimer _dayRoll;
+    QDate _passDay;
+    bool _started = false;
+    bool _running = false;
 };
+
+}  // namespace dayvane

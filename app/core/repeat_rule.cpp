@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 QString doesNotRepeat(const LocalDateTime&) { return QStringLiteral("Does not repeat"); }
@@ -76,3 +78,5 @@ bool isLastDayOfMonth(const LocalDateTime& day) {
 }
 
 int weekdayOccurrenceInMonth(int dayOfMonth) { return (dayOfMonth - 1) / 7 + 1; }
+
+}  // namespace dayvane

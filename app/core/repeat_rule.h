@@ -30,6 +30,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace dayvane {
+
 // The kinds of codes 0..8 have the code's value.
 enum class RepeatKind : int {
     None = 0,
@@ -73,3 +75,5 @@ QList<qint64> editorRepeatCodes(const LocalDateTime& day);
 bool isLastDayOfMonth(const LocalDateTime& day);
 // Which of its month's weekdays of that name a day is: 1 for days 1-7 ... 5 for days 29-31.
 int weekdayOccurrenceInMonth(int dayOfMonth);
+
+}  // namespace dayvane

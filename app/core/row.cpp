@@ -1,5 +1,7 @@
 #include "row.h"
 
+namespace dayvane {
+
 QString sqlValueText(const SqlValue& value) {
     struct Visitor {
         QString operator()(std::monostate) const { return QStringLiteral("null"); }
@@ -23,41 +25,43 @@ QString sqlValueText(const SqlValue& value) {
 }
 
 void Row::set(const QString& key, SqlValue value) {
-    for (Entry& entry : entries_) {
+    for (Entry& entry : _entries) {
         if (entry.first == key) {
             entry.second = std::move(value);
             return;
         }
     }
-    entries_.append({key, std::move(value)});
+    _entries.append({key, std::move(value)});
 }
 
 const SqlValue* Row::find(const QString& key) const {
-    for (const Entry& entry : entries_)
+    for (const Entry& entry : _entries)
         if (entry.first == key) return &entry.second;
     return nullptr;
 }
 
 const SqlValue* Row::find(QLatin1String key, qsizetype hint) const {
-    if (hint >= 0 && hint < entries_.size() && entries_[hint].first == key) return &entries_[hint].second;
-    for (const Entry& entry : entries_)
+    if (hint >= 0 && hint < _entries.size() && _entries[hint].first == key) return &_entries[hint].second;
+    for (const Entry& entry : _entries)
         if (entry.first == key) return &entry.second;
     return nullptr;
 }
 
 QString Row::toText() const {
     QString text;
-    text.reserve(16 * entries_.size() + 2);
+    text.reserve(16 * _entries.size() + 2);
     text += QLatin1Char('{');
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
         if (i > 0) text += QLatin1String(", ");
-        text += entries_[i].first;
+        text += _entries[i].first;
         text += QLatin1String(": ");
-        if (const QString* string = std::get_if<QString>(&entries_[i].second))
+        if (const QString* string = std::get_if<QString>(&_entries[i].second))
             text += *string;
         else
-            text += sqlValueText(entries_[i].second);
+            text += sqlValueText(_entries[i].second);
     }
     text += QLatin1Char('}');
     return text;
 }
+
+}  // namespace dayvane

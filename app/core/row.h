@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+namespace dayvane {
+
 // A SQLite value: NULL, INTEGER, REAL, TEXT or BLOB.
 using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 
@@ -21,13 +23,13 @@ public:
     using Entry = std::pair<QString, SqlValue>;
 
     Row() = default;
-    Row(std::initializer_list<Entry> entries) : entries_(entries) {}
+    Row(std::initializer_list<Entry> entries) : _entries(entries) {}
 
     // Appends, or replaces the value of an existing key in place.
     void set(const QString& key, SqlValue value);
     // Appends without looking for the key; for builders that know their keys are distinct.
-    void append(const QString& key, SqlValue value) { entries_.append({key, std::move(value)}); }
-    void reserve(qsizetype size) { entries_.reserve(size); }
+    void append(const QString& key, SqlValue value) { _entries.append({key, std::move(value)}); }
+    void reserve(qsizetype size) { _entries.reserve(size); }
     // nullptr when the key is absent.
     const SqlValue* find(const QString& key) const;
     // The same for a Latin-1 key, looked for first at position `hint` (where a row of a known
@@ -35,8 +37,8 @@ public:
     const SqlValue* find(QLatin1String key, qsizetype hint = 0) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }
 
-    const QList<Entry>& entries() const { return entries_; }
-    qsizetype size() const { return entries_.size(); }
+    const QList<Entry>& entries() const { return _entries; }
+    qsizetype size() const { return _entries.size(); }
 
     // "{id: 1, datum: 2026-05-02T00:00:00.000, text: null}"
     QString toText() const;
@@ -44,5 +46,7 @@ public:
     bool operator==(const Row& other) const = default;
 
 private:
-    QList<Entry> entries_;
+    QList<Entry> _entries;
 };
+
+}  // namespace dayvane

@@ -15,10 +15,12 @@
 
 #include <utility>
 
+namespace dayvane {
+
 template <typename Value, Value (*Install)(Value)>
 class ScopedSlot {
 public:
-    explicit ScopedSlot(Value value) : previous_(Install(std::move(value))) {}
+    explicit ScopedSlot(Value value) : _previous(Install(std::move(value))) {}
     ~ScopedSlot() { restore(); }
 
     ScopedSlot(const ScopedSlot&) = delete;
@@ -26,12 +28,14 @@ public:
 
     // Puts the previous value back now, before the scope ends; the guard then does nothing more.
     void restore() {
-        if (restored_) return;
-        restored_ = true;
-        Install(std::move(previous_));
+        if (_restored) return;
+        _restored = true;
+        Install(std::move(_previous));
     }
 
 private:
-    Value previous_;
-    bool restored_ = false;
+    Value _previous;
+    bool _restored = false;
 };
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+namespace dayvane {
+
 namespace sql {
 
 StatementCache::Prepared::Prepared(SQLite::Database& db, const QString& text) : statement(db, text.toStdString()) {
@@ -21,17 +23,17 @@ struct StatementCache::Entries {
     QHash<QString, std::shared_ptr<Prepared>> byText;
 };
 
-StatementCache::StatementCache(SQLite::Database& db) : db_(db), entries_(std::make_unique<Entries>()) {}
+StatementCache::StatementCache(SQLite::Database& db) : _db(db), _entries(std::make_unique<Entries>()) {}
 
 StatementCache::~StatementCache() = default;
 
 StatementCache::Prepared& StatementCache::prepared(const QString& text) {
-    std::shared_ptr<Prepared>& entry = entries_->byText[text];
+    std::shared_ptr<Prepared>& entry = _entries->byText[text];
     if (!entry) {
         try {
-            entry = std::make_shared<Prepared>(db_, text);
+            entry = std::make_shared<Prepared>(_db, text);
         } catch (...) {
-            entries_->byText.remove(text);
+            _entries->byText.remove(text);
             throw;
         }
         return *entry;
@@ -214,3 +216,5 @@ int remove(SQLite::Database& db, const QString& table, const QString& where, con
 }
 
 }  // namespace sql
+
+}  // namespace dayvane

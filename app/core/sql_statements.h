@@ -22,6 +22,8 @@ namespace SQLite {
 class Database;
 }
 
+namespace dayvane {
+
 namespace sql {
 
 // SELECT * FROM table [WHERE where] [ORDER BY orderBy] [LIMIT limit]; `args` fill the "?" in
@@ -52,7 +54,7 @@ public:
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    SQLite::Database& database() const { return db_; }
+    SQLite::Database& database() const { return _db; }
 
     struct Prepared {
         Prepared(SQLite::Database& db, const QString& text);
@@ -65,9 +67,9 @@ public:
     Prepared& prepared(const QString& text);
 
 private:
-    SQLite::Database& db_;
+    SQLite::Database& _db;
     struct Entries;
-    std::unique_ptr<Entries> entries_;
+    std::unique_ptr<Entries> _entries;
 };
 
 // The statements above, compiled once per cache.
@@ -83,3 +85,5 @@ int remove(StatementCache& statements, const QString& table, const QString& wher
 QString quoteIdentifier(const QString& name);
 
 }  // namespace sql
+
+}  // namespace dayvane

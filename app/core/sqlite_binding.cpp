@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 std::shared_ptr<DatabaseFactory>& installedFactory() {
     static std::shared_ptr<DatabaseFactory> factory;
@@ -32,3 +34,5 @@ DatabaseFactory& databaseFactory() {
         throw std::logic_error("no database factory installed (installDesktopDatabaseFactory)");
     return *installedFactory();
 }
+
+}  // namespace dayvane

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+namespace dayvane {
+
 // Runs on the worker inside the opening transaction of a new file: (connection, version).
 using DatabaseCreateStep = std::function<void(SQLite::Database&, int)>;
 
@@ -52,3 +54,5 @@ using ScopedDatabaseFactory = ScopedSlot<std::shared_ptr<DatabaseFactory>, &inst
 
 // The installed factory. Throws std::logic_error when none is installed.
 DatabaseFactory& databaseFactory();
+
+}  // namespace dayvane

@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+namespace dayvane {
+
 struct SqliteWorker::State {
     std::mutex mutex;
     std::condition_variable wake;
@@ -11,30 +13,30 @@ struct SqliteWorker::State {
     bool stopping = false;
 };
 
-SqliteWorker::SqliteWorker() : state_(std::make_shared<State>()) {}
+SqliteWorker::SqliteWorker() : _state(std::make_shared<State>()) {}
 
 SqliteWorker::~SqliteWorker() {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
+        std::lock_guard lock(_state->mutex);
+        _state->stopping = true;
     }
-    state_->wake.notify_all();
-    if (!thread_.joinable()) return;
-    if (std::this_thread::get_id() == thread_.get_id())
-        thread_.detach();  // the last reference died inside a job; the loop drains and ends
+    _state->wake.notify_all();
+    if (!_thread.joinable()) return;
+    if (std::this_thread::get_id() == _thread.get_id())
+        _thread.detach();  // the last reference died inside a job; the loop drains and ends
     else
-        thread_.join();
+        _thread.join();
 }
 
 void SqliteWorker::post(std::function<void()> job) {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->jobs.push_back(std::move(job));
-        if (!thread_.joinable()) {
+        std::lock_guard lock(_state->mutex);
+        _state->jobs.push_back(std::move(job));
+        if (!_thread.joinable()) {
             // The thread holds the queue itself, so that a worker released by one of its own
             // jobs can detach instead of joining itself.
-            std::shared_ptr<State> state = state_;
-            thread_ = std::thread([state] {
+            std::shared_ptr<State> state = _state;
+            _thread = std::thread([state] {
                 for (;;) {
                     std::function<void()> next;
                     {
@@ -49,5 +51,7 @@ void SqliteWorker::post(std::function<void()> job) {
             });
         }
     }
-    state_->wake.notify_one();
+    _state->wake.notify_one();
 }
+
+}  // namespace dayvane

@@ -17,6 +17,8 @@
 #include <thread>
 #include <type_traits>
 
+namespace dayvane {
+
 class SqliteWorker {
 public:
     SqliteWorker();
@@ -51,6 +53,8 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> state_;
-    std::thread thread_;
+    std::shared_ptr<State> _state;
+    std::thread _thread;
 };
+
+}  // namespace dayvane

@@ -1,5 +1,7 @@
 #include "storage_name.h"
 
+namespace dayvane {
+
 namespace {
 bool isWhiteSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
@@ -25,3 +27,5 @@ std::optional<std::u16string> cleanStorageName(const std::u16string& name) {
     if (cleaned.empty()) return std::nullopt;
     return cleaned;
 }
+
+}  // namespace dayvane

@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+namespace dayvane {
+
 // Replaces each of < > : " / \ | ? * with "_", trims trailing white space, removes trailing
 // points, and cuts the result to 255 characters. An empty result means "no name" (nullopt).
 std::optional<std::u16string> cleanStorageName(const std::u16string& name);
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace dayvane {
+
 namespace {
 
 UncaughtErrorHandler& handlerSlot() {
@@ -49,3 +51,5 @@ void runDetached(QCoro::Task<void> task) {
     // completion and frees it afterwards.
     guard(std::move(task));
 }
+
+}  // namespace dayvane

@@ -16,6 +16,8 @@
 #include <exception>
 #include <functional>
 
+namespace dayvane {
+
 using UncaughtErrorHandler = std::function<void(const QString& description)>;
 
 // Replaces the handler; an empty function restores the default (one line on standard error).
@@ -31,3 +33,5 @@ QString describeError(std::exception_ptr error);
 // Starts `task` without awaiting it; if it fails, its error goes to reportUncaughtError. The
 // task runs until its first suspension before this returns.
 void runDetached(QCoro::Task<void> task);
+
+}  // namespace dayvane

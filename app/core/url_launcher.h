@@ -12,6 +12,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+namespace dayvane {
+
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
@@ -28,3 +30,5 @@ public:
 
 // Installs a launcher for the lifetime of the guard and restores the previous one afterwards.
 using ScopedUrlLauncher = ScopedSlot<UrlLauncher*, &UrlLauncher::install>;
+
+}  // namespace dayvane

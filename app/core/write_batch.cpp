@@ -4,18 +4,20 @@
 
 #include <algorithm>
 
+namespace dayvane {
+
 void WriteBatch::addLine(QString line) {
     Step step;
     step.kind = Step::Kind::Line;
     step.line = std::move(line);
-    steps_.append(std::move(step));
+    _steps.append(std::move(step));
 }
 
 void WriteBatch::updateAppointment(const Appointment& a) {
     Step step;
     step.kind = Step::Kind::Update;
     step.appointment = a;
-    steps_.append(std::move(step));
+    _steps.append(std::move(step));
 }
 
 void WriteBatch::tryReschedule(const Appointment& a) {
@@ -27,9 +29,11 @@ void WriteBatch::tryReschedule(const Appointment& a) {
     step.appointment.done = 0;
     step.appointment.id.reset();
     step.oldId = a.id;
-    steps_.append(std::move(step));
+    _steps.append(std::move(step));
 }
 
 bool WriteBatch::hasWrites() const {
-    return std::any_of(steps_.begin(), steps_.end(), [](const Step& s) { return s.kind != Step::Kind::Line; });
+    return std::any_of(_steps.begin(), _steps.end(), [](const Step& s) { return s.kind != Step::Kind::Line; });
 }
+
+}  // namespace dayvane

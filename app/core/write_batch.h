@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 class WriteBatch {
 public:
     // A whole line for standard output (no prefix is added), written in its place.
@@ -37,8 +39,10 @@ public:
         Appointment appointment;       // Update: as given; Reschedule: moved, done = 0, no id
         std::optional<qint64> oldId;   // Reschedule: the row it replaces
     };
-    const QList<Step>& steps() const { return steps_; }
+    const QList<Step>& steps() const { return _steps; }
 
 private:
-    QList<Step> steps_;
+    QList<Step> _steps;
 };
+
+}  // namespace dayvane

@@ -8,14 +8,14 @@
 extern "C" {
 
 DAYVANE_APP_EXPORT void DayvaneAppRegisterPlugins(const DayvaneAppBinding* binding) {
-    runGuardedRegistrations(appPluginRegistrations(binding));
+    dayvane::runGuardedRegistrations(dayvane::appPluginRegistrations(binding));
 }
 
 DAYVANE_APP_EXPORT void DayvaneAppMain(const DayvaneAppBinding* binding) {
-    setUncaughtErrorHandler([binding](const QString& description) {
+    dayvane::setUncaughtErrorHandler([binding](const QString& description) {
         binding->report_uncaught_error(binding->engine, description.toUtf8().constData());
     });
-    runDetached(startApp(binding, showStartFailureAndExit));
+    dayvane::runDetached(dayvane::startApp(binding, dayvane::showStartFailureAndExit));
 }
 
 }  // extern "C"

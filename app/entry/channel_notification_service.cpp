@@ -1,13 +1,15 @@
 #include "channel_notification_service.h"
 
+namespace dayvane {
+
 ChannelNotificationService::ChannelNotificationService(const DayvaneAppBinding* binding)
-    : channel_(binding, kChannel) {}
+    : _channel(binding, kChannel) {}
 
 QCoro::Task<bool> ChannelNotificationService::setup(QString appName, QString shortcutPolicy) {
     nlohmann::json arguments = nlohmann::json::object();
     arguments["appName"] = appName.toStdString();
     arguments["shortcutPolicy"] = shortcutPolicy.toStdString();
-    nlohmann::json result = co_await channel_.invoke("setup", std::move(arguments));
+    nlohmann::json result = co_await _channel.invoke("setup", std::move(arguments));
     co_return result.is_boolean() && result.get<bool>();
 }
 
@@ -23,5 +25,7 @@ QCoro::Task<void> ChannelNotificationService::show(NotificationRequest request) 
     arguments["silent"] = request.silent;
     arguments["actions"] = std::move(actions);
     arguments["appName"] = request.appName.toStdString();
-    co_await channel_.invoke("show", std::move(arguments));
+    co_await _channel.invoke("show", std::move(arguments));
 }
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include "engine_channel.h"
 #include "notification_service.h"
 
+namespace dayvane {
+
 class ChannelNotificationService : public NotificationService {
 public:
     static constexpr const char* kChannel = "dayvane/notifier";
@@ -18,5 +20,7 @@ public:
     QCoro::Task<void> show(NotificationRequest request) override;
 
 private:
-    EngineChannel channel_;
+    EngineChannel _channel;
 };
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include "engine_channel.h"
 #include "url_launcher.h"
 
+namespace dayvane {
+
 class ChannelUrlLauncher : public UrlLauncher {
 public:
     static constexpr const char* kChannel = "dayvane/url_launcher";
@@ -20,5 +22,7 @@ public:
 private:
     QCoro::Task<bool> ask(const char* method, QString url);
 
-    EngineChannel channel_;
+    EngineChannel _channel;
 };
+
+}  // namespace dayvane

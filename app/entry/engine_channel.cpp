@@ -3,6 +3,8 @@
 #include <coroutine>
 #include <memory>
 
+namespace dayvane {
+
 namespace {
 
 struct PendingReply {
@@ -34,16 +36,18 @@ void onReply(void* userData, int success, const char* payload) {
 }  // namespace
 
 EngineChannel::EngineChannel(const DayvaneAppBinding* binding, std::string name)
-    : binding_(binding), name_(std::move(name)) {}
+    : _binding(binding), _name(std::move(name)) {}
 
 QCoro::Task<nlohmann::json> EngineChannel::invoke(std::string method, nlohmann::json arguments) const {
     auto state = std::make_shared<PendingReply>();
     const std::string argumentsText = arguments.dump();
-    binding_->send_message(binding_->engine, name_.c_str(), method.c_str(), argumentsText.c_str(), onReply,
+    _binding->send_message(_binding->engine, _name.c_str(), method.c_str(), argumentsText.c_str(), onReply,
                            new std::shared_ptr<PendingReply>(state));
     co_await ReplyAwaiter{state.get()};
     if (!state->success) {
-        throw ChannelError(name_ + " " + method + ": " + state->payload);
+        throw ChannelError(_name + " " + method + ": " + state->payload);
     }
     co_return nlohmann::json::parse(state->payload.empty() ? std::string("null") : state->payload);
 }
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace dayvane {
+
 class ChannelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -24,11 +26,13 @@ class EngineChannel {
 public:
     EngineChannel(const DayvaneAppBinding* binding, std::string name);
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return _name; }
     // Sends `method` with `arguments` and completes with the plugin's result.
     QCoro::Task<nlohmann::json> invoke(std::string method, nlohmann::json arguments) const;
 
 private:
-    const DayvaneAppBinding* binding_;
-    std::string name_;
+    const DayvaneAppBinding* _binding;
+    std::string _name;
 };
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <exception>
 
+namespace dayvane {
+
 namespace {
 
 // Step 1: what the engine's channels need before the first frame.
@@ -91,3 +93,5 @@ void showStartFailureAndExit(const QString& description) {
     box.exec();
     QCoreApplication::exit(1);
 }
+
+}  // namespace dayvane

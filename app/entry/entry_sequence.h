@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding);
 
 // Makes the root view of step 6.
@@ -28,3 +30,5 @@ QCoro::Task<void> startApp(const DayvaneAppBinding* binding, std::function<void(
 
 // The failure path of the running program: message box, then exit code 1.
 void showStartFailureAndExit(const QString& description);
+
+}  // namespace dayvane

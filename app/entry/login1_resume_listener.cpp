@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
@@ -39,3 +41,5 @@ void Login1ResumeListener::start() {
 void Login1ResumeListener::onPrepareForSleep(bool start) {
     if (!start) emit resumed();
 }
+
+}  // namespace dayvane

@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+namespace dayvane {
+
 class Login1ResumeListener : public QObject {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ signals:
 private slots:
     void onPrepareForSleep(bool start);
 };
+
+}  // namespace dayvane

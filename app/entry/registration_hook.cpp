@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace dayvane {
+
 namespace {
 
 void reportFailure(const std::string& plugin, const std::string& what) {
@@ -45,3 +47,5 @@ std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBindin
     });
     return registrations;
 }
+
+}  // namespace dayvane

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace dayvane {
+
 // The dependency manifest named in the failure line.
 inline constexpr const char* kDependencyManifest = "app/entry/CMakeLists.txt";
 
@@ -22,3 +24,5 @@ void runGuardedRegistrations(const std::vector<AppPluginRegistration>& registrat
 
 // The app's registrations for `binding`, in order.
 std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBinding* binding);
+
+}  // namespace dayvane

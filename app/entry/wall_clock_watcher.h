@@ -19,6 +19,8 @@
 class QFileSystemWatcher;
 class QSocketNotifier;
 
+namespace dayvane {
+
 class WallClockWatcher : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +40,11 @@ private:
     void onZoneFolderChanged();
     QByteArray readZone() const;
 
-    int fd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
-    QFileSystemWatcher* zoneWatcher_ = nullptr;
-    QString zoneFile_;
-    QByteArray zone_;
+    int _fd = -1;
+    QSocketNotifier* _notifier = nullptr;
+    QFileSystemWatcher* _zoneWatcher = nullptr;
+    QString _zoneFile;
+    QByteArray _zone;
 };
+
+}  // namespace dayvane

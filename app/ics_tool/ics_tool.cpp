@@ -14,6 +14,8 @@
 #include <exception>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace ics_tool {
 namespace {
 
@@ -126,3 +128,5 @@ QCoro::Task<int> run(QStringList arguments, std::FILE* output, std::FILE* errors
 }
 
 }  // namespace ics_tool
+
+}  // namespace dayvane

@@ -22,9 +22,13 @@
 
 #include <cstdio>
 
+namespace dayvane {
+
 namespace ics_tool {
 
 // `arguments` without the program's name.
 QCoro::Task<int> run(QStringList arguments, std::FILE* output, std::FILE* errors);
 
 }  // namespace ics_tool
+
+}  // namespace dayvane

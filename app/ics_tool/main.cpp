@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace dayvane {
+
 namespace {
 
 QCoro::Task<void> runAndQuit(QStringList arguments) {
@@ -15,7 +17,10 @@ QCoro::Task<void> runAndQuit(QStringList arguments) {
 
 }  // namespace
 
+}  // namespace dayvane
+
 int main(int argc, char** argv) {
+    using namespace dayvane;
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

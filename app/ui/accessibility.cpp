@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace dayvane {
+
 namespace accessibility {
 namespace {
 
@@ -94,7 +96,7 @@ class GridTable;
 class GridCell : public RoleWidget, public QAccessibleTableCellInterface {
 public:
     GridCell(QWidget* widget, QAccessible::Role role, CalendarGrid* grid, int index)
-        : RoleWidget(widget, role), grid_(grid), index_(index) {}
+        : RoleWidget(widget, role), _grid(grid), _index(index) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
@@ -103,24 +105,24 @@ public:
 
     bool isSelected() const override { return state().selected; }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
-        return {QAccessible::queryAccessibleInterface(grid_->weekdayCells().at(columnIndex()))};
+        return {QAccessible::queryAccessibleInterface(_grid->weekdayCells().at(columnIndex()))};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return index_ % 7; }
-    int rowIndex() const override { return index_ / 7; }
+    int columnIndex() const override { return _index % 7; }
+    int rowIndex() const override { return _index / 7; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return QAccessible::queryAccessibleInterface(grid_); }
+    QAccessibleInterface* table() const override { return QAccessible::queryAccessibleInterface(_grid); }
 
 private:
-    CalendarGrid* grid_;
-    int index_;
+    CalendarGrid* _grid;
+    int _index;
 };
 
 // The month grid: 6 rows of weeks, 7 columns of weekdays.
 class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit GridTable(CalendarGrid* grid) : QAccessibleWidget(grid, QAccessible::Table), grid_(grid) {}
+    explicit GridTable(CalendarGrid* grid) : QAccessibleWidget(grid, QAccessible::Table), _grid(grid) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
@@ -132,19 +134,19 @@ public:
     QAccessibleInterface* cellAt(int row, int column) const override {
         if (row < 0 || row >= 6 || column < 0 || column >= 7) return nullptr;
         const int index = row * 7 + column;
-        QWidget* cell = index < grid_->dayCells().size() ? static_cast<QWidget*>(grid_->dayCells().at(index))
-                                                         : static_cast<QWidget*>(grid_->menuCell());
+        QWidget* cell = index < _grid->dayCells().size() ? static_cast<QWidget*>(_grid->dayCells().at(index))
+                                                         : static_cast<QWidget*>(_grid->menuCell());
         return QAccessible::queryAccessibleInterface(cell);
     }
     int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
     QList<QAccessibleInterface*> selectedCells() const override {
         QList<QAccessibleInterface*> cells;
-        for (CalendarDayWidget* cell : grid_->dayCells())
+        for (CalendarDayWidget* cell : _grid->dayCells())
             if (cell->day().isSelected) cells << QAccessible::queryAccessibleInterface(cell);
         return cells;
     }
     QString columnDescription(int column) const override {
-        return column >= 0 && column < 7 ? grid_->weekdayCells().at(column)->accessibleName() : QString();
+        return column >= 0 && column < 7 ? _grid->weekdayCells().at(column)->accessibleName() : QString();
     }
     QString rowDescription(int row) const override { return QStringLiteral("Week %1").arg(row + 1); }
     int selectedColumnCount() const override { return 0; }
@@ -162,13 +164,13 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
-    CalendarGrid* grid_;
+    CalendarGrid* _grid;
 };
 
 // A slider whose steps stand for evenly spaced values (the font sizes 10, 12, ... 28).
 class ScaledSlider : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit ScaledSlider(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider), slider_(slider) {
+    explicit ScaledSlider(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider), _slider(slider) {
         addControllingSignal(QStringLiteral("valueChanged(int)"));
     }
 
@@ -181,20 +183,20 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QVariant currentValue() const override { return scaled(slider_->value()); }
+    QVariant currentValue() const override { return scaled(_slider->value()); }
     void setCurrentValue(const QVariant& value) override {
-        slider_->setValue(static_cast<int>(std::lround((value.toDouble() - base()) / step())));
+        _slider->setValue(static_cast<int>(std::lround((value.toDouble() - base()) / step())));
     }
-    QVariant maximumValue() const override { return scaled(slider_->maximum()); }
-    QVariant minimumValue() const override { return scaled(slider_->minimum()); }
-    QVariant minimumStepSize() const override { return step() * slider_->singleStep(); }
+    QVariant maximumValue() const override { return scaled(_slider->maximum()); }
+    QVariant minimumValue() const override { return scaled(_slider->minimum()); }
+    QVariant minimumStepSize() const override { return step() * _slider->singleStep(); }
 
 private:
-    double base() const { return slider_->property(kValueBase).toDouble(); }
-    double step() const { return slider_->property(kValueStep).toDouble(); }
+    double base() const { return _slider->property(kValueBase).toDouble(); }
+    double step() const { return _slider->property(kValueStep).toDouble(); }
     QVariant scaled(int position) const { return base() + position * step(); }
 
-    QSlider* slider_;
+    QSlider* _slider;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
@@ -258,3 +260,5 @@ void setValueScale(QSlider* slider, double base, double step) {
 }
 
 }  // namespace accessibility
+
+}  // namespace dayvane

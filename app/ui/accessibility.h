@@ -20,6 +20,8 @@
 class QSlider;
 class QWidget;
 
+namespace dayvane {
+
 namespace accessibility {
 
 void install();
@@ -37,3 +39,5 @@ void setName(QWidget* widget, const QString& name, const QString& description = 
 void setValueScale(QSlider* slider, double base, double step);
 
 }  // namespace accessibility
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dayvane {
+
 namespace {
 
 constexpr int kHeaderPaddingX = 16;
@@ -54,16 +56,16 @@ int wrappedHeight(const QFont& font, const QString& text, int width) {
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent) : QWidget(parent) {
-        timer_.setInterval(16);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 6) % 360;
+        _timer.setInterval(16);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            _angle = (_angle + 6) % 360;
             update();
         });
     }
 
 protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void showEvent(QShowEvent*) override { _timer.start(); }
+    void hideEvent(QHideEvent*) override { _timer.stop(); }
     void paintEvent(QPaintEvent*) override {
         const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
         QPainter painter(this);
@@ -72,19 +74,19 @@ protected:
         QPen pen(argb(scheme.primaryText), 4, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         const QRectF ring(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
-        painter.drawArc(ring, -angle_ * 16, 270 * 16);
+        painter.drawArc(ring, -_angle * 16, 270 * 16);
     }
 
 private:
-    QTimer timer_;
-    int angle_ = 0;
+    QTimer _timer;
+    int _angle = 0;
 };
 
 namespace {
 
 class ListView : public QListView {
 public:
-    ListView(AppointmentList* list) : QListView(list), list_(list) {}
+    ListView(AppointmentList* list) : QListView(list), _list(list) {}
 
 protected:
     bool isHeader(const QModelIndex& index) const {
@@ -125,7 +127,7 @@ protected:
         const int key = event->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
             event->accept();
-            list_->activate(currentIndex());
+            _list->activate(currentIndex());
             return;
         }
         QListView::keyPressEvent(event);
@@ -144,29 +146,29 @@ protected:
     }
 
 private:
-    AppointmentList* list_;
+    AppointmentList* _list;
 };
 
 class Delegate : public QStyledItemDelegate {
 public:
     Delegate(AppointmentList* list, const AppointmentListModel* model)
-        : QStyledItemDelegate(list), list_(list), model_(model) {}
+        : QStyledItemDelegate(list), _list(list), _model(model) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const int width = list_->view()->viewport()->width();
+        const int width = _list->view()->viewport()->width();
         const QFont font = listFont();
-        const AppointmentListModel::Row row = model_->rowAt(index.row());
+        const AppointmentListModel::Row row = _model->rowAt(index.row());
         if (!row.entry) return {width, AppointmentSectionHeader::height(font, width, row.section->title)};
         return {width, AppointmentTile::height(font, width, *row.entry)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const AppColorScheme& scheme = *ColorSchemeProvider::of(list_->view()).colorScheme;
-        const AppointmentListModel::Row row = model_->rowAt(index.row());
+        const AppColorScheme& scheme = *ColorSchemeProvider::of(_list->view()).colorScheme;
+        const AppointmentListModel::Row row = _model->rowAt(index.row());
         const QFont font = listFont();
         if (!row.entry) AppointmentSectionHeader::paint(*painter, option.rect, font, row.section->title, scheme);
         else AppointmentTile::paint(*painter, option.rect, font, *row.entry, scheme);
-        if (index == list_->view()->currentIndex() && FocusRing::isKeyboardFocus(list_->view())) {
+        if (index == _list->view()->currentIndex() && FocusRing::isKeyboardFocus(_list->view())) {
             // The focus ring of the current row, the same two lines as elsewhere.
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -181,34 +183,34 @@ public:
     }
 
 private:
-    QFont listFont() const { return sizedFont(list_, AppointmentList::listFontSize(list_->inputs().fontSize)); }
+    QFont listFont() const { return sizedFont(_list, AppointmentList::listFontSize(_list->inputs().fontSize)); }
 
-    AppointmentList* list_;
-    const AppointmentListModel* model_;
+    AppointmentList* _list;
+    const AppointmentListModel* _model;
 };
 
 }  // namespace
 
 void AppointmentListModel::setSections(QList<AppointmentSection> sections) {
     beginResetModel();
-    sections_ = std::move(sections);
-    rows_.clear();
-    for (const AppointmentSection& section : sections_) {
-        rows_.append({&section, nullptr});
-        for (const AppointmentListEntry& entry : section.rows) rows_.append({&section, &entry});
+    _sections = std::move(sections);
+    _rows.clear();
+    for (const AppointmentSection& section : _sections) {
+        _rows.append({&section, nullptr});
+        for (const AppointmentListEntry& entry : section.rows) _rows.append({&section, &entry});
     }
     endResetModel();
 }
 
-AppointmentListModel::Row AppointmentListModel::rowAt(int row) const { return rows_.at(row); }
+AppointmentListModel::Row AppointmentListModel::rowAt(int row) const { return _rows.at(row); }
 
 int AppointmentListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
 }
 
 QVariant AppointmentListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size()) return {};
-    const Row& row = rows_[index.row()];
+    if (!index.isValid() || index.row() >= _rows.size()) return {};
+    const Row& row = _rows[index.row()];
     if (role == Qt::AccessibleTextRole) {
         if (!row.entry) return row.section->title;
         if (row.entry->isPlaceholder)
@@ -276,41 +278,41 @@ void AppointmentTile::paint(QPainter& painter, const QRect& rect, const QFont& f
 }
 
 AppointmentList::AppointmentList(QWidget* parent) : QWidget(parent) {
-    stack_ = new QStackedLayout(this);
-    spinner_ = new Spinner(this);
-    model_ = new AppointmentListModel(this);
-    view_ = new ListView(this);
-    view_->setObjectName(QStringLiteral("appointmentList"));
-    view_->setAccessibleName(QStringLiteral("Appointments"));
-    view_->setModel(model_);
-    view_->setItemDelegate(new Delegate(this, model_));
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setSelectionMode(QAbstractItemView::NoSelection);
-    view_->setFocusPolicy(Qt::TabFocus);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setResizeMode(QListView::Adjust);
-    view_->setUniformItemSizes(false);
-    view_->setLayoutMode(QListView::Batched);
-    view_->setBatchSize(64);
-    view_->viewport()->setAutoFillBackground(false);
-    view_->setAutoFillBackground(false);
-    connect(view_, &QListView::clicked, this, &AppointmentList::activate);
-    stack_->addWidget(spinner_);
-    stack_->addWidget(view_);
-    stack_->setCurrentWidget(spinner_);
+    _stack = new QStackedLayout(this);
+    _spinner = new Spinner(this);
+    _model = new AppointmentListModel(this);
+    _view = new ListView(this);
+    _view->setObjectName(QStringLiteral("appointmentList"));
+    _view->setAccessibleName(QStringLiteral("Appointments"));
+    _view->setModel(_model);
+    _view->setItemDelegate(new Delegate(this, _model));
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setSelectionMode(QAbstractItemView::NoSelection);
+    _view->setFocusPolicy(Qt::TabFocus);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setResizeMode(QListView::Adjust);
+    _view->setUniformItemSizes(false);
+    _view->setLayoutMode(QListView::Batched);
+    _view->setBatchSize(64);
+    _view->viewport()->setAutoFillBackground(false);
+    _view->setAutoFillBackground(false);
+    connect(_view, &QListView::clicked, this, &AppointmentList::activate);
+    _stack->addWidget(_spinner);
+    _stack->addWidget(_view);
+    _stack->setCurrentWidget(_spinner);
 }
 
 double AppointmentList::listFontSize(double fontSize) { return std::clamp(fontSize - 1, 10.0, 28.0); }
 
-bool AppointmentList::isShowingSpinner() const { return stack_->currentWidget() == spinner_; }
+bool AppointmentList::isShowingSpinner() const { return _stack->currentWidget() == _spinner; }
 
 void AppointmentList::setInputs(Inputs inputs) {
-    const bool resized = inputs.fontSize != inputs_.fontSize;
-    inputs_ = std::move(inputs);
-    if (resized) view_->doItemsLayout();
-    runDetached(fetch(++generation_, inputs_.startDay));
+    const bool resized = inputs.fontSize != _inputs.fontSize;
+    _inputs = std::move(inputs);
+    if (resized) _view->doItemsLayout();
+    runDetached(fetch(++_generation, _inputs.startDay));
 }
 
 QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime startDay) {
@@ -318,41 +320,43 @@ QCoro::Task<void> AppointmentList::fetch(quint64 generation, LocalDateTime start
     QList<AppointmentSection> sections;
     bool succeeded = true;
     try {
-        sections = co_await _fetchSections(startDay);
+        sections = co_await fetchSections(startDay);
     } catch (...) {
         // Reported (one line on standard error); on screen the spinner stays, with no message.
         reportUncaughtError(std::current_exception());
         succeeded = false;
     }
-    if (!self || generation != generation_) co_return;  // a later build's query wins
-    answeredGeneration_ = generation;
+    if (!self || generation != _generation) co_return;  // a later build's query wins
+    _answeredGeneration = generation;
     if (succeeded) {
-        model_->setSections(std::move(sections));
-        stack_->setCurrentWidget(view_);
-        if (view_->hasFocus()) {
+        _model->setSections(std::move(sections));
+        _stack->setCurrentWidget(_view);
+        if (_view->hasFocus()) {
             // A rebuild under the keyboard focus: the first row takes it again.
-            for (int row = 0; row < model_->rowCount(); ++row) {
-                if (!model_->rowAt(row).entry) continue;
-                view_->setCurrentIndex(model_->index(row, 0));
+            for (int row = 0; row < _model->rowCount(); ++row) {
+                if (!_model->rowAt(row).entry) continue;
+                _view->setCurrentIndex(_model->index(row, 0));
                 break;
             }
         }
     } else {
-        model_->setSections({});
-        stack_->setCurrentWidget(spinner_);
+        _model->setSections({});
+        _stack->setCurrentWidget(_spinner);
     }
     emit resultApplied(succeeded);
 }
 
 void AppointmentList::activate(const QModelIndex& index) {
     if (!index.isValid()) return;
-    const AppointmentListModel::Row row = model_->rowAt(index.row());
+    const AppointmentListModel::Row row = _model->rowAt(index.row());
     if (!row.entry) return;  // headers do nothing
     if (row.entry->isPlaceholder) {
         // Adds on the start day in force, whichever result the row came from.
-        invokeCallback(inputs_.onAdd);
+        invokeCallback(_inputs.onAdd);
     } else if (row.entry->appointment && !isQueryPending()) {
         // A row of an earlier result may show an appointment that has since changed or gone.
-        invokeCallback(inputs_.onEdit, *row.entry->appointment);
+        invokeCallback(_inputs.onEdit, *row.entry->appointment);
     }
 }
+
+}  // namespace dayvane

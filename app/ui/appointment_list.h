@@ -1,7 +1,7 @@
 // The upcoming-appointments list: the selected day and the six weeks after it, one section per
 // day, the selected day's section first and starting with the "Tap to add..." row.
 //
-// Every setInputs starts a fresh _fetchSections; only the result of the latest one is shown.
+// Every setInputs starts a fresh fetchSections; only the result of the latest one is shown.
 // Before the first result, and after a failed query, only a centred spinner shows; while a later
 // query runs, the rows of the previous result stay, but its appointment rows are inert (they may
 // show an appointment that has since been changed or deleted); its "Tap to add..." row still runs
@@ -33,6 +33,9 @@
 #include <functional>
 
 class QStackedLayout;
+
+namespace dayvane {
+
 class Spinner;
 
 // The sections flattened into rows: each section's header, then its entries.
@@ -45,15 +48,15 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setSections(QList<AppointmentSection> sections);
-    const QList<AppointmentSection>& sections() const { return sections_; }
+    const QList<AppointmentSection>& sections() const { return _sections; }
     Row rowAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<AppointmentSection> sections_;
-    QList<Row> rows_;
+    QList<AppointmentSection> _sections;
+    QList<Row> _rows;
 };
 
 // Row painters: the day header band (bold title in primaryText on sectionHeaderBackground) and
@@ -82,15 +85,15 @@ public:
     explicit AppointmentList(QWidget* parent = nullptr);
     // Rebuilds: starts a new query for inputs.startDay.
     void setInputs(Inputs inputs);
-    const Inputs& inputs() const { return inputs_; }
+    const Inputs& inputs() const { return _inputs; }
 
     static double listFontSize(double fontSize);
 
     bool isShowingSpinner() const;
     // Whether the latest build's query has not answered yet.
-    bool isQueryPending() const { return answeredGeneration_ != generation_; }
-    QListView* view() const { return view_; }
-    const AppointmentListModel& model() const { return *model_; }
+    bool isQueryPending() const { return _answeredGeneration != _generation; }
+    QListView* view() const { return _view; }
+    const AppointmentListModel& model() const { return *_model; }
 
 signals:
     // A query's result is shown (sections set) or its failure left the spinner.
@@ -105,11 +108,13 @@ public:
 
 private:
 
-    Inputs inputs_;
-    quint64 generation_ = 0;
-    quint64 answeredGeneration_ = 0;
-    QStackedLayout* stack_;
-    Spinner* spinner_;
-    QListView* view_;
-    AppointmentListModel* model_;
+    Inputs _inputs;
+    quint64 _generation = 0;
+    quint64 _answeredGeneration = 0;
+    QStackedLayout* _stack;
+    Spinner* _spinner;
+    QListView* _view;
+    AppointmentListModel* _model;
 };
+
+}  // namespace dayvane

@@ -15,8 +15,10 @@
 #include <QPainterPath>
 #include <QStyleHints>
 
+namespace dayvane {
+
 CalendarDayWidget::CalendarDayWidget(QWidget* parent, PendingTap* pendingTap)
-    : QWidget(parent), pendingTap_(pendingTap ? pendingTap : new PendingTap(this)) {
+    : QWidget(parent), _pendingTap(pendingTap ? pendingTap : new PendingTap(this)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
@@ -26,19 +28,19 @@ CalendarDayWidget::CalendarDayWidget(QWidget* parent, PendingTap* pendingTap)
 
 void CalendarDayWidget::setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap,
                                   double fontSize) {
-    day_ = std::move(day);
-    onTap_ = std::move(onTap);
-    onDoubleTap_ = std::move(onDoubleTap);
-    fontSize_ = fontSize;
-    const QDate date(day_.date.year(), day_.date.month(), day_.date.day());
+    _day = std::move(day);
+    _onTap = std::move(onTap);
+    _onDoubleTap = std::move(onDoubleTap);
+    _fontSize = fontSize;
+    const QDate date(_day.date.year(), _day.date.month(), _day.date.day());
     QStringList facts;
-    if (day_.isToday) facts << QStringLiteral("today");
-    if (day_.isSelected) facts << QStringLiteral("selected");
-    if (day_.hasAppointments) facts << QStringLiteral("has appointments");
-    if (!day_.isCurrentMonth) facts << QStringLiteral("other month");
+    if (_day.isToday) facts << QStringLiteral("today");
+    if (_day.isSelected) facts << QStringLiteral("selected");
+    if (_day.hasAppointments) facts << QStringLiteral("has appointments");
+    if (!_day.isCurrentMonth) facts << QStringLiteral("other month");
     accessibility::setName(this, QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("dddd, MMMM d, yyyy")),
                            facts.join(QStringLiteral(", ")));
-    accessibility::setSelected(this, day_.isSelected);
+    accessibility::setSelected(this, _day.isSelected);
     update();
 }
 
@@ -53,28 +55,28 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
 
     // The grid behind shows calendarBackground; a neighbouring month's cell is drawn translucent
     // over it, as the cell's own colour at alpha 77.
-    if (day_.isToday) {
+    if (_day.isToday) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(area), 4, 4);
         painter.fillPath(path, argb(scheme.todayHighlight));
         painter.setRenderHint(QPainter::Antialiasing, false);
-    } else if (day_.isCurrentMonth) {
+    } else if (_day.isCurrentMonth) {
         painter.fillRect(area, argb(scheme.calendarBackground));
     } else {
         painter.fillRect(area, argb(withAlpha(scheme.calendarBackground, 77)));
     }
     uint32_t ink;
-    if (day_.isSelected) ink = kSelectedText;
-    else if (!day_.isCurrentMonth) ink = withAlpha(scheme.primaryText, 77);
-    else if (day_.hasAppointments) ink = scheme.primaryText;
+    if (_day.isSelected) ink = kSelectedText;
+    else if (!_day.isCurrentMonth) ink = withAlpha(scheme.primaryText, 77);
+    else if (_day.hasAppointments) ink = scheme.primaryText;
     else ink = withAlpha(scheme.primaryText, 179);
 
-    const QFont font = sizedFont(this, fontSize_, day_.hasAppointments ? QFont::Bold : QFont::Normal);
+    const QFont font = sizedFont(this, _fontSize, _day.hasAppointments ? QFont::Bold : QFont::Normal);
     painter.setFont(font);
-    const QString label = day_.label();
+    const QString label = _day.label();
     const QRect content = cellContent(area);
-    if (day_.isToday) {
+    if (_day.isToday) {
         const QRect textBox = QFontMetrics(font).boundingRect(content, Qt::AlignCenter, label).intersected(content);
         painter.fillRect(textBox, argb(scheme.todayHighlight));
     }
@@ -85,41 +87,43 @@ void CalendarDayWidget::paintEvent(QPaintEvent*) {
 
 void CalendarDayWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressedTap_ = onTap_;
+    _pressedTap = _onTap;
     event->accept();
 }
 
 void CalendarDayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     // The second press of a double tap: the pending single tap will not be reported.
-    pendingTap_->cancel(this);
-    secondPress_ = true;
+    _pendingTap->cancel(this);
+    _secondPress = true;
     event->accept();
 }
 
 void CalendarDayWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     event->accept();
-    if (secondPress_) {
-        secondPress_ = false;
-        invokeCallback(onDoubleTap_);
+    if (_secondPress) {
+        _secondPress = false;
+        invokeCallback(_onDoubleTap);
         return;
     }
-    if (!rect().contains(event->position().toPoint()) || !pressedTap_) return;
-    pendingTap_->arm(this, [tap = std::move(pressedTap_)] { invokeCallback(tap); }, doubleTapTimeout());
-    pressedTap_ = nullptr;
+    if (!rect().contains(event->position().toPoint()) || !_pressedTap) return;
+    _pendingTap->arm(this, [tap = std::move(_pressedTap)] { invokeCallback(tap); }, doubleTapTimeout());
+    _pressedTap = nullptr;
 }
 
 void CalendarDayWidget::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Space:
-            invokeCallback(onTap_);
+            invokeCallback(_onTap);
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            invokeCallback(onDoubleTap_);
+            invokeCallback(_onDoubleTap);
             break;
         default: return QWidget::keyPressEvent(event);
     }
     event->accept();
 }
+
+}  // namespace dayvane

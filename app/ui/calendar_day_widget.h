@@ -23,6 +23,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 class PendingTap;
 
 class CalendarDayWidget : public QWidget {
@@ -35,7 +37,7 @@ public:
     explicit CalendarDayWidget(QWidget* parent = nullptr, PendingTap* pendingTap = nullptr);
 
     void setInputs(CalendarDay day, std::function<void()> onTap, std::function<void()> onDoubleTap, double fontSize);
-    const CalendarDay& day() const { return day_; }
+    const CalendarDay& day() const { return _day; }
     // The longest time a single tap waits for a possible second tap.
     int doubleTapTimeout() const;
 
@@ -49,11 +51,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    CalendarDay day_;
-    std::function<void()> onTap_;
-    std::function<void()> onDoubleTap_;
-    double fontSize_ = 18.0;
-    PendingTap* pendingTap_;
-    std::function<void()> pressedTap_;  // onTap_ as it was when the tap was pressed
-    bool secondPress_ = false;
+    CalendarDay _day;
+    std::function<void()> _onTap;
+    std::function<void()> _onDoubleTap;
+    double _fontSize = 18.0;
+    PendingTap* _pendingTap;
+    std::function<void()> _pressedTap;  // _onTap as it was when the tap was pressed
+    bool _secondPress = false;
 };
+
+}  // namespace dayvane

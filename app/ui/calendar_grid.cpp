@@ -13,12 +13,14 @@
 #include <QApplication>
 #include <QPainter>
 
+namespace dayvane {
+
 namespace {
 
 // A weekday title ("Su" ... "Sa") with the cell edges, primaryText at fontSize.
 class WeekdayCell : public QWidget {
 public:
-    WeekdayCell(QString label, QString name, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
+    WeekdayCell(QString label, QString name, QWidget* parent) : QWidget(parent), _label(std::move(label)) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         accessibility::setRole(this, QAccessible::ColumnHeader);
         setAccessibleName(name);
@@ -36,28 +38,28 @@ protected:
         QPainter painter(this);
         painter.setFont(sizedFont(this, fontSize));
         painter.setPen(argb(scheme.primaryText));
-        painter.drawText(cellContent(rect()), Qt::AlignCenter, label_);
+        painter.drawText(cellContent(rect()), Qt::AlignCenter, _label);
         paintCellEdges(painter, rect(), scheme.gridLine);
     }
 
 private:
-    QString label_;
+    QString _label;
 };
 
 }  // namespace
 
-CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent), pendingTap_(new PendingTap(this)) {
+CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent), _pendingTap(new PendingTap(this)) {
     accessibility::install();
     setAccessibleName(QStringLiteral("Month"));
     // Columns run from Sunday; weekdays are numbered from Monday = 1 to Sunday = 7.
     for (int column = 0; column < 7; ++column)
-        weekdays_.append(new WeekdayCell(weekDayLabels()[column], weekdayName(column == 0 ? 7 : column), this));
-    for (int index = 0; index < 41; ++index) days_.append(new CalendarDayWidget(this, pendingTap_));
-    menu_ = new CalendarMenuCell(this);
+        _weekdays.append(new WeekdayCell(weekDayLabels()[column], weekdayName(column == 0 ? 7 : column), this));
+    for (int index = 0; index < 41; ++index) _days.append(new CalendarDayWidget(this, _pendingTap));
+    _menu = new CalendarMenuCell(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-int CalendarGrid::weekdayRowHeight() const { return weekdays_.first()->sizeHint().height(); }
+int CalendarGrid::weekdayRowHeight() const { return _weekdays.first()->sizeHint().height(); }
 
 QSize CalendarGrid::sizeHint() const { return {7 * 40, weekdayRowHeight() + 6 * CalendarDayWidget::kHeight}; }
 
@@ -72,27 +74,27 @@ void CalendarGrid::placeCells() {
     auto cellRect = [&](int row, int column, int y, int h) {
         return QRect(lefts[column], y + row * h, lefts[column + 1] - lefts[column], h);
     };
-    for (int column = 0; column < 7; ++column) weekdays_[column]->setGeometry(cellRect(0, column, 0, top));
+    for (int column = 0; column < 7; ++column) _weekdays[column]->setGeometry(cellRect(0, column, 0, top));
     for (int index = 0; index < 41; ++index)
-        days_[index]->setGeometry(cellRect(index / 7, index % 7, top, CalendarDayWidget::kHeight));
-    menu_->setGeometry(cellRect(5, 6, top, CalendarDayWidget::kHeight));
+        _days[index]->setGeometry(cellRect(index / 7, index % 7, top, CalendarDayWidget::kHeight));
+    _menu->setGeometry(cellRect(5, 6, top, CalendarDayWidget::kHeight));
 }
 
 void CalendarGrid::setInputs(Inputs inputs) {
-    const bool resized = inputs.fontSize != inputs_.fontSize;
-    inputs_ = std::move(inputs);
+    const bool resized = inputs.fontSize != _inputs.fontSize;
+    _inputs = std::move(inputs);
     const QList<QList<CalendarDay>> weeks =
-        _buildCalendar(inputs_.month, inputs_.selectedDay, inputs_.appointmentDays, Clock::now());
+        buildCalendar(_inputs.month, _inputs.selectedDay, _inputs.appointmentDays, Clock::now());
     for (int index = 0; index < 41; ++index) {
         const CalendarDay& day = weeks[index / 7][index % 7];
         const LocalDateTime date = day.date;
-        days_[index]->setInputs(
-            day, [this, date] { invokeCallback(inputs_.onDaySelected, date); },
-            [this, date] { invokeCallback(inputs_.onDayDoubleTapped, date); }, inputs_.fontSize);
+        _days[index]->setInputs(
+            day, [this, date] { invokeCallback(_inputs.onDaySelected, date); },
+            [this, date] { invokeCallback(_inputs.onDayDoubleTapped, date); }, _inputs.fontSize);
     }
-    menu_->setInputs([this] { invokeCallback(inputs_.onMenuTap); }, inputs_.fontSize);
-    for (QWidget* cell : weekdays_) {
-        static_cast<WeekdayCell*>(cell)->fontSize = inputs_.fontSize;
+    _menu->setInputs([this] { invokeCallback(_inputs.onMenuTap); }, _inputs.fontSize);
+    for (QWidget* cell : _weekdays) {
+        static_cast<WeekdayCell*>(cell)->fontSize = _inputs.fontSize;
         cell->update();
     }
     if (resized) {
@@ -104,23 +106,23 @@ void CalendarGrid::setInputs(Inputs inputs) {
 }
 
 CalendarDayWidget* CalendarGrid::keyboardCell() const {
-    for (CalendarDayWidget* cell : days_)
+    for (CalendarDayWidget* cell : _days)
         if (cell->focusPolicy() != Qt::NoFocus) return cell;
     return nullptr;
 }
 
 void CalendarGrid::moveKeyboardFocus() {
     CalendarDayWidget* target = nullptr;
-    for (CalendarDayWidget* cell : days_)
+    for (CalendarDayWidget* cell : _days)
         if (cell->day().isSelected) target = cell;
     if (!target) {
-        for (CalendarDayWidget* cell : days_)
+        for (CalendarDayWidget* cell : _days)
             if (cell->day().isCurrentMonth) { target = cell; break; }
     }
     QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = focused && isAncestorOf(focused) && focused != menu_;
-    setAccessibleName(monthTitle(inputs_.month));
-    for (CalendarDayWidget* cell : days_) cell->setFocusPolicy(cell == target ? Qt::TabFocus : Qt::NoFocus);
+    const bool hadFocus = focused && isAncestorOf(focused) && focused != _menu;
+    setAccessibleName(monthTitle(_inputs.month));
+    for (CalendarDayWidget* cell : _days) cell->setFocusPolicy(cell == target ? Qt::TabFocus : Qt::NoFocus);
     if (hadFocus && target && focused != target) target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -128,3 +130,5 @@ void CalendarGrid::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), argb(ColorSchemeProvider::of(this).colorScheme->calendarBackground));
 }
+
+}  // namespace dayvane

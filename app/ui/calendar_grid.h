@@ -1,7 +1,7 @@
 // The month grid: a row of weekday names and six week rows, on calendarBackground.
 //
 // Every cell, weekday titles included, has the grid's cell edges. The last cell of the sixth row
-// is the menu cell; the other 41 are day cells built from _buildCalendar. The grid reads the
+// is the menu cell; the other 41 are day cells built from buildCalendar. The grid reads the
 // clock (Clock::now) once per build for today's cell. Holds no state of its own: the home page
 // hands it new inputs on every rebuild and again when its marks query completes.
 //
@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include <functional>
+
+namespace dayvane {
 
 class CalendarDayWidget;
 class CalendarMenuCell;
@@ -37,17 +39,17 @@ public:
 
     explicit CalendarGrid(QWidget* parent = nullptr);
     void setInputs(Inputs inputs);
-    const Inputs& inputs() const { return inputs_; }
+    const Inputs& inputs() const { return _inputs; }
 
     // Cells in reading order (41 day cells), the menu cell and the weekday title cells.
-    const QList<CalendarDayWidget*>& dayCells() const { return days_; }
-    CalendarMenuCell* menuCell() const { return menu_; }
+    const QList<CalendarDayWidget*>& dayCells() const { return _days; }
+    CalendarMenuCell* menuCell() const { return _menu; }
     // The one day cell in the Tab chain: the selected day, or the month's first day when the
     // selected day is not shown.
     CalendarDayWidget* keyboardCell() const;
-    const QList<QWidget*>& weekdayCells() const { return weekdays_; }
+    const QList<QWidget*>& weekdayCells() const { return _weekdays; }
     // The single tap of a day cell that waits for a possible second tap (one for all cells).
-    PendingTap* pendingTap() const { return pendingTap_; }
+    PendingTap* pendingTap() const { return _pendingTap; }
 
     QSize sizeHint() const override;
 
@@ -61,9 +63,11 @@ private:
     // Puts the selected cell (or the first of the month) in the Tab chain and the others out.
     void moveKeyboardFocus();
 
-    Inputs inputs_;
-    PendingTap* pendingTap_;
-    QList<QWidget*> weekdays_;
-    QList<CalendarDayWidget*> days_;
-    CalendarMenuCell* menu_;
+    Inputs _inputs;
+    PendingTap* _pendingTap;
+    QList<QWidget*> _weekdays;
+    QList<CalendarDayWidget*> _days;
+    CalendarMenuCell* _menu;
 };
+
+}  // namespace dayvane

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace dayvane {
+
 namespace {
 
 // Space and Enter act as a tap on the header's parts.
@@ -25,7 +27,7 @@ bool isPressKey(const QKeyEvent* event) {
 class HeaderButton : public QWidget {
 public:
     HeaderButton(QString text, QString accessibleName, QWidget* parent)
-        : QWidget(parent), text_(std::move(text)), ripple_(this) {
+        : QWidget(parent), _text(std::move(text)), _ripple(this) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setFocusPolicy(Qt::TabFocus);
@@ -34,28 +36,28 @@ public:
     }
     std::function<void()> onPressed;
     double fontSize = 18.0;
-    const QString& text() const { return text_; }
+    const QString& text() const { return _text; }
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(sizedFont(this, fontSize + 4));
-        return {metrics.horizontalAdvance(text_) + 16, std::max(48, metrics.height() + 16)};
+        return {metrics.horizontalAdvance(_text) + 16, std::max(48, metrics.height() + 16)};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        ripple_.paint(painter);
+        _ripple.paint(painter);
         painter.setFont(sizedFont(this, fontSize + 4));
         painter.setPen(argb(ColorSchemeProvider::of(this).colorScheme->primaryText));
-        painter.drawText(rect(), Qt::AlignCenter, text_);
+        painter.drawText(rect(), Qt::AlignCenter, _text);
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-        ripple_.press(event->position());
+        _ripple.press(event->position());
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-        ripple_.release();
+        _ripple.release();
         if (rect().contains(event->position().toPoint())) invokeCallback(onPressed);
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -65,8 +67,8 @@ protected:
     }
 
 private:
-    QString text_;
-    InkRipple ripple_;
+    QString _text;
+    InkRipple _ripple;
 };
 
 // The month title; a tap anywhere on it calls back, with no feedback.
@@ -105,48 +107,50 @@ protected:
 
 CalendarHeader::CalendarHeader(QWidget* parent)
     : QWidget(parent),
-      previous_((accessibility::install(), new HeaderButton(QStringLiteral("<<"), QStringLiteral("Previous month"), this))),
-      title_(new HeaderTitle(this)),
-      next_(new HeaderButton(QStringLiteral(">>"), QStringLiteral("Next month"), this)) {
+      _previous((accessibility::install(), new HeaderButton(QStringLiteral("<<"), QStringLiteral("Previous month"), this))),
+      _title(new HeaderTitle(this)),
+      _next(new HeaderButton(QStringLiteral(">>"), QStringLiteral("Next month"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(previous_, 1);
-    layout->addWidget(title_, 5);
-    layout->addWidget(next_, 1);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    previous_->setObjectName(QStringLiteral("previousMonth"));
-    title_->setObjectName(QStringLiteral("monthTitle"));
-    next_->setObjectName(QStringLiteral("nextMonth"));
-    previous_->onPressed = [this] { invokeCallback(inputs_.onPrevious); };
-    next_->onPressed = [this] { invokeCallback(inputs_.onNext); };
-    title_->onTap = [this] { invokeCallback(inputs_.onTitleTap); };
+    layout->addWidget(_previous, 1);
+    layout->addWidget(_title, 5);
+    layout->addWidget(_next, 1);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _previous->setObjectName(QStringLiteral("previousMonth"));
+    _title->setObjectName(QStringLiteral("monthTitle"));
+    _next->setObjectName(QStringLiteral("nextMonth"));
+    _previous->onPressed = [this] { invokeCallback(_inputs.onPrevious); };
+    _next->onPressed = [this] { invokeCallback(_inputs.onNext); };
+    _title->onTap = [this] { invokeCallback(_inputs.onTitleTap); };
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CalendarHeader::setInputs(Inputs inputs) {
-    const bool resized = inputs.fontSize != inputs_.fontSize;
-    inputs_ = std::move(inputs);
-    previous_->fontSize = next_->fontSize = title_->fontSize = inputs_.fontSize;
-    title_->text = monthTitle(inputs_.month);
-    accessibility::setName(title_, title_->text + QStringLiteral(", go to current month"));
+    const bool resized = inputs.fontSize != _inputs.fontSize;
+    _inputs = std::move(inputs);
+    _previous->fontSize = _next->fontSize = _title->fontSize = _inputs.fontSize;
+    _title->text = monthTitle(_inputs.month);
+    accessibility::setName(_title, _title->text + QStringLiteral(", go to current month"));
     if (resized) {
-        previous_->updateGeometry();
-        next_->updateGeometry();
-        title_->updateGeometry();
+        _previous->updateGeometry();
+        _next->updateGeometry();
+        _title->updateGeometry();
     }
     update();
-    title_->update();
-    previous_->update();
-    next_->update();
+    _title->update();
+    _previous->update();
+    _next->update();
 }
 
-QWidget* CalendarHeader::previousButton() const { return previous_; }
-QWidget* CalendarHeader::nextButton() const { return next_; }
-QWidget* CalendarHeader::titleArea() const { return title_; }
-QString CalendarHeader::titleText() const { return title_->text; }
+QWidget* CalendarHeader::previousButton() const { return _previous; }
+QWidget* CalendarHeader::nextButton() const { return _next; }
+QWidget* CalendarHeader::titleArea() const { return _title; }
+QString CalendarHeader::titleText() const { return _title->text; }
 
 void CalendarHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), argb(ColorSchemeProvider::of(this).colorScheme->calendarBackground));
 }
+
+}  // namespace dayvane

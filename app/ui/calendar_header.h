@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 class HeaderButton;
 class HeaderTitle;
 
@@ -30,7 +32,7 @@ public:
 
     explicit CalendarHeader(QWidget* parent = nullptr);
     void setInputs(Inputs inputs);
-    const Inputs& inputs() const { return inputs_; }
+    const Inputs& inputs() const { return _inputs; }
 
     QWidget* previousButton() const;
     QWidget* nextButton() const;
@@ -41,8 +43,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Inputs inputs_;
-    HeaderButton* previous_;
-    HeaderTitle* title_;
-    HeaderButton* next_;
+    Inputs _inputs;
+    HeaderButton* _previous;
+    HeaderTitle* _title;
+    HeaderButton* _next;
 };
+
+}  // namespace dayvane

@@ -16,51 +16,53 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+namespace dayvane {
+
 namespace {
 constexpr qint64 kSevenDaysSeconds = 604800;
 }  // namespace
 
-_CalendarHomePageState::_CalendarHomePageState(CalendarHomePage* page) : QObject(page), page_(page) {
+CalendarHomePageState::CalendarHomePageState(CalendarHomePage* page) : QObject(page), _page(page) {
     _displayedMonth = Clock::now();
     _selectedDay = _displayedMonth.startOfDay();
 }
 
-void _CalendarHomePageState::setState(const std::function<void()>& change) {
+void CalendarHomePageState::setState(const std::function<void()>& change) {
     if (change) change();
     build();
 }
 
-void _CalendarHomePageState::_previousMonth() {
+void CalendarHomePageState::_previousMonth() {
     setState([this] {
         _displayedMonth = LocalDateTime::local(_displayedMonth.year(), _displayedMonth.month() - 1, 1);
         _selectedDay = _displayedMonth;
     });
 }
 
-void _CalendarHomePageState::_nextMonth() {
+void CalendarHomePageState::_nextMonth() {
     setState([this] {
         _displayedMonth = LocalDateTime::local(_displayedMonth.year(), _displayedMonth.month() + 1, 1);
         _selectedDay = _displayedMonth;
     });
 }
 
-void _CalendarHomePageState::_resetToCurrentMonth() {
+void CalendarHomePageState::_resetToCurrentMonth() {
     setState([this] {
         _displayedMonth = Clock::now();
         _selectedDay = _displayedMonth.startOfDay();
     });
 }
 
-void _CalendarHomePageState::selectDay(LocalDateTime day) {
+void CalendarHomePageState::selectDay(LocalDateTime day) {
     setState([this, day] { _selectedDay = day; });
 }
 
-void _CalendarHomePageState::selectAndAdd(LocalDateTime day) {
+void CalendarHomePageState::selectAndAdd(LocalDateTime day) {
     setState([this, day] { _selectedDay = day; });
     runDetached(_showEditDialog(day, std::nullopt));
 }
 
-void _CalendarHomePageState::moveSelection(int days) {
+void CalendarHomePageState::moveSelection(int days) {
     setState([this, days] {
         _selectedDay = LocalDateTime::local(_selectedDay.year(), _selectedDay.month(), _selectedDay.day() + days);
         if (_selectedDay.year() != _displayedMonth.year() || _selectedDay.month() != _displayedMonth.month())
@@ -68,49 +70,49 @@ void _CalendarHomePageState::moveSelection(int days) {
     });
 }
 
-void _CalendarHomePageState::add() { runDetached(_showEditDialog(_selectedDay, std::nullopt)); }
+void CalendarHomePageState::add() { runDetached(_showEditDialog(_selectedDay, std::nullopt)); }
 
-void _CalendarHomePageState::edit(Appointment appointment) {
+void CalendarHomePageState::edit(Appointment appointment) {
     const LocalDateTime date = appointment.datum;
     runDetached(_showEditDialog(date, std::move(appointment)));
 }
 
-QCoro::Task<void> _CalendarHomePageState::_showEditDialog(LocalDateTime date, std::optional<Appointment> appointment) {
-    QPointer<_CalendarHomePageState> self(this);
-    QWidget* page = page_;
+QCoro::Task<void> CalendarHomePageState::_showEditDialog(LocalDateTime date, std::optional<Appointment> appointment) {
+    QPointer<CalendarHomePageState> self(this);
+    QWidget* page = _page;
     co_await showModalDialog(page, new EditEventDialog(date, std::move(appointment)));
     if (self) self->setState();
 }
 
-void _CalendarHomePageState::_showAboutDialog() {
-    auto* dialog = new SettingsDialog(page_->fontSize_, page_->onFontSizeChanged_);
-    dialog->setOnAppointmentsChanged([self = QPointer<_CalendarHomePageState>(this)] {
+void CalendarHomePageState::_showAboutDialog() {
+    auto* dialog = new SettingsDialog(_page->_fontSize, _page->_onFontSizeChanged);
+    dialog->setOnAppointmentsChanged([self = QPointer<CalendarHomePageState>(this)] {
         if (self) self->setState();
     });
-    runDetached(showModalDialog(page_, dialog));
+    runDetached(showModalDialog(_page, dialog));
 }
 
-LocalDateTime _CalendarHomePageState::marksWindowStart(const LocalDateTime& month) {
+LocalDateTime CalendarHomePageState::marksWindowStart(const LocalDateTime& month) {
     return LocalDateTime::local(month.year(), month.month(), 1).addSeconds(-kSevenDaysSeconds);
 }
 
-void _CalendarHomePageState::build() {
-    CalendarHomePage& page = *page_;
-    page.header_->setInputs({_displayedMonth, [this] { _previousMonth(); }, [this] { _nextMonth(); },
-                             [this] { _resetToCurrentMonth(); }, page.fontSize_});
+void CalendarHomePageState::build() {
+    CalendarHomePage& page = *_page;
+    page._header->setInputs({_displayedMonth, [this] { _previousMonth(); }, [this] { _nextMonth(); },
+                             [this] { _resetToCurrentMonth(); }, page._fontSize});
 
-    const quint64 generation = ++marksGeneration_;
-    page.grid_->setInputs({_displayedMonth, _selectedDay, [this](LocalDateTime day) { selectDay(day); },
-                           [this](LocalDateTime day) { selectAndAdd(day); }, marks_,
-                           [this] { _showAboutDialog(); }, page.fontSize_});
+    const quint64 generation = ++_marksGeneration;
+    page._grid->setInputs({_displayedMonth, _selectedDay, [this](LocalDateTime day) { selectDay(day); },
+                           [this](LocalDateTime day) { selectAndAdd(day); }, _marks,
+                           [this] { _showAboutDialog(); }, page._fontSize});
     runDetached(queryMarks(generation, marksWindowStart(_displayedMonth)));
 
-    page.list_->setInputs({_selectedDay, [this] { add(); },
-                           [this](Appointment appointment) { edit(std::move(appointment)); }, page.fontSize_});
+    page._list->setInputs({_selectedDay, [this] { add(); },
+                           [this](Appointment appointment) { edit(std::move(appointment)); }, page._fontSize});
 }
 
-QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDateTime start) {
-    QPointer<_CalendarHomePageState> self(this);
+QCoro::Task<void> CalendarHomePageState::queryMarks(quint64 generation, LocalDateTime start) {
+    QPointer<CalendarHomePageState> self(this);
     QList<Appointment> appointments;
     bool succeeded = true;
     try {
@@ -120,37 +122,37 @@ QCoro::Task<void> _CalendarHomePageState::queryMarks(quint64 generation, LocalDa
         reportUncaughtError(std::current_exception());
         succeeded = false;
     }
-    if (!self || generation != marksGeneration_) co_return;  // a later rebuild's query wins
-    answeredGeneration_ = generation;
+    if (!self || generation != _marksGeneration) co_return;  // a later rebuild's query wins
+    _answeredGeneration = generation;
     DaySet days;
     if (succeeded) {
         for (const Appointment& appointment : appointments) days.insert(appointment.datum.startOfDay());
     }
-    marks_ = days;
-    CalendarGrid::Inputs inputs = page_->grid_->inputs();
+    _marks = days;
+    CalendarGrid::Inputs inputs = _page->_grid->inputs();
     inputs.appointmentDays = std::move(days);
-    page_->grid_->setInputs(std::move(inputs));
+    _page->_grid->setInputs(std::move(inputs));
     emit marksApplied();
 }
 
 CalendarHomePage::CalendarHomePage(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
-    : QWidget(parent), fontSize_(fontSize), onFontSizeChanged_(std::move(onFontSizeChanged)) {
+    : QWidget(parent), _fontSize(fontSize), _onFontSizeChanged(std::move(onFontSizeChanged)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    header_ = new CalendarHeader(this);
-    grid_ = new CalendarGrid(this);
-    list_ = new AppointmentList(this);
-    layout->addWidget(header_);
-    layout->addWidget(grid_);
-    layout->addWidget(list_, 1);
-    state_ = new _CalendarHomePageState(this);
-    state_->build();
+    _header = new CalendarHeader(this);
+    _grid = new CalendarGrid(this);
+    _list = new AppointmentList(this);
+    layout->addWidget(_header);
+    layout->addWidget(_grid);
+    layout->addWidget(_list, 1);
+    _state = new CalendarHomePageState(this);
+    _state->build();
     FocusRing::install();
 }
 
 void CalendarHomePage::focusSelectedDay(Qt::FocusReason reason) {
-    if (QWidget* cell = grid_->keyboardCell()) cell->setFocus(reason);
+    if (QWidget* cell = _grid->keyboardCell()) cell->setFocus(reason);
 }
 
 void CalendarHomePage::focusInEvent(QFocusEvent* event) {
@@ -162,7 +164,7 @@ void CalendarHomePage::focusInEvent(QFocusEvent* event) {
 
 void CalendarHomePage::keyPressEvent(QKeyEvent* event) {
     const bool inGrid = qobject_cast<CalendarDayWidget*>(QApplication::focusWidget()) &&
-                        grid_->isAncestorOf(QApplication::focusWidget());
+                        _grid->isAncestorOf(QApplication::focusWidget());
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return QWidget::keyPressEvent(event);
     switch (event->key()) {
@@ -172,12 +174,12 @@ void CalendarHomePage::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: {
             if (!inGrid) return QWidget::keyPressEvent(event);
             const int key = event->key();
-            state_->moveSelection(key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -7 : 7);
+            _state->moveSelection(key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -7 : 7);
             break;
         }
-        case Qt::Key_PageUp: state_->_previousMonth(); break;
-        case Qt::Key_PageDown: state_->_nextMonth(); break;
-        case Qt::Key_Home: state_->_resetToCurrentMonth(); break;
+        case Qt::Key_PageUp: _state->_previousMonth(); break;
+        case Qt::Key_PageDown: _state->_nextMonth(); break;
+        case Qt::Key_Home: _state->_resetToCurrentMonth(); break;
         default: return QWidget::keyPressEvent(event);
     }
     event->accept();
@@ -186,7 +188,9 @@ void CalendarHomePage::keyPressEvent(QKeyEvent* event) {
 CalendarHomePage::~CalendarHomePage() = default;
 
 void CalendarHomePage::setInputs(double fontSize, std::function<void(double)> onFontSizeChanged) {
-    fontSize_ = fontSize;
-    onFontSizeChanged_ = std::move(onFontSizeChanged);
-    state_->build();
+    _fontSize = fontSize;
+    _onFontSizeChanged = std::move(onFontSizeChanged);
+    _state->build();
 }
+
+}  // namespace dayvane

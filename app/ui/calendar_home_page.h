@@ -1,7 +1,7 @@
 // The app's only page: month header, month grid and the upcoming list, top to bottom.
 //
 // CalendarHomePage is the view the shell rebuilds with new inputs (font size and the shell's
-// font-size setter); _CalendarHomePageState holds the displayed month and the selected day,
+// font-size setter); CalendarHomePageState holds the displayed month and the selected day,
 // answers every tap, opens the editor and the settings dialog, and rebuilds the three parts.
 // Every rebuild re-queries the grid's marks (from the first of the month - 7 days, 500 rows,
 // 6 weeks) and the list; only the latest marks query's result is used, and the grid is drawn
@@ -28,15 +28,17 @@
 #include <functional>
 #include <optional>
 
+namespace dayvane {
+
 class AppointmentList;
 class CalendarGrid;
 class CalendarHeader;
 class CalendarHomePage;
 
-class _CalendarHomePageState : public QObject {
+class CalendarHomePageState : public QObject {
     Q_OBJECT
 public:
-    explicit _CalendarHomePageState(CalendarHomePage* page);
+    explicit CalendarHomePageState(CalendarHomePage* page);
 
     LocalDateTime _displayedMonth;  // only year and month are used
     LocalDateTime _selectedDay;     // local midnight
@@ -64,11 +66,11 @@ public:
     static constexpr int kMarksLimit = 500;
     static constexpr int kMarksWeeks = 6;
 
-    const DaySet& appointmentDays() const { return marks_; }
+    const DaySet& appointmentDays() const { return _marks; }
     // Whether the latest rebuild's marks query has not answered yet.
-    bool isMarksQueryPending() const { return answeredGeneration_ != marksGeneration_; }
+    bool isMarksQueryPending() const { return _answeredGeneration != _marksGeneration; }
     // How many times the page has been built.
-    quint64 buildCount() const { return marksGeneration_; }
+    quint64 buildCount() const { return _marksGeneration; }
 
 signals:
     // The latest marks query's result has reached the grid.
@@ -77,10 +79,10 @@ signals:
 private:
     QCoro::Task<void> queryMarks(quint64 generation, LocalDateTime start);
 
-    CalendarHomePage* page_;
-    DaySet marks_;
-    quint64 marksGeneration_ = 0;
-    quint64 answeredGeneration_ = 0;
+    CalendarHomePage* _page;
+    DaySet _marks;
+    quint64 _marksGeneration = 0;
+    quint64 _answeredGeneration = 0;
 };
 
 class CalendarHomePage : public QWidget {
@@ -91,27 +93,29 @@ public:
 
     // The shell's rebuild: new inputs, same state.
     void setInputs(double fontSize, std::function<void(double)> onFontSizeChanged);
-    double fontSize() const { return fontSize_; }
-    const std::function<void(double)>& onFontSizeChanged() const { return onFontSizeChanged_; }
+    double fontSize() const { return _fontSize; }
+    const std::function<void(double)>& onFontSizeChanged() const { return _onFontSizeChanged; }
 
     // Gives the keyboard focus to the grid's selected day.
     void focusSelectedDay(Qt::FocusReason reason);
 
-    _CalendarHomePageState& state() { return *state_; }
-    CalendarHeader* header() const { return header_; }
-    CalendarGrid* grid() const { return grid_; }
-    AppointmentList* list() const { return list_; }
+    CalendarHomePageState& state() { return *_state; }
+    CalendarHeader* header() const { return _header; }
+    CalendarGrid* grid() const { return _grid; }
+    AppointmentList* list() const { return _list; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    friend class _CalendarHomePageState;
-    double fontSize_;
-    std::function<void(double)> onFontSizeChanged_;
-    CalendarHeader* header_;
-    CalendarGrid* grid_;
-    AppointmentList* list_;
-    _CalendarHomePageState* state_;
+    friend class CalendarHomePageState;
+    double _fontSize;
+    std::function<void(double)> _onFontSizeChanged;
+    CalendarHeader* _header;
+    CalendarGrid* _grid;
+    AppointmentList* _list;
+    CalendarHomePageState* _state;
 };
+
+}  // namespace dayvane

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), ripple_(this) {
+namespace dayvane {
+
+CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), _ripple(this) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Settings / About"));
@@ -22,8 +24,8 @@ CalendarMenuCell::CalendarMenuCell(QWidget* parent) : QWidget(parent), ripple_(t
 }
 
 void CalendarMenuCell::setInputs(std::function<void()> onTap, double fontSize) {
-    onTap_ = std::move(onTap);
-    fontSize_ = fontSize;
+    _onTap = std::move(onTap);
+    _fontSize = fontSize;
     update();
 }
 
@@ -31,8 +33,8 @@ void CalendarMenuCell::paintEvent(QPaintEvent*) {
     const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
     QPainter painter(this);
     painter.fillRect(rect(), argb(withAlpha(scheme.calendarBackground, 77)));
-    ripple_.paint(painter);
-    const QFont font = sizedFont(this, fontSize_ + 2);
+    _ripple.paint(painter);
+    const QFont font = sizedFont(this, _fontSize + 2);
     painter.setFont(font);
     painter.setPen(argb(withAlpha(scheme.primaryText, 179)));
     // Line height 1.0: a box exactly one font size high, centred in the cell.
@@ -45,20 +47,22 @@ void CalendarMenuCell::paintEvent(QPaintEvent*) {
 
 void CalendarMenuCell::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    ripple_.press(event->position());
+    _ripple.press(event->position());
     event->accept();
 }
 
 void CalendarMenuCell::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    ripple_.release();
+    _ripple.release();
     event->accept();
-    if (rect().contains(event->position().toPoint())) invokeCallback(onTap_);
+    if (rect().contains(event->position().toPoint())) invokeCallback(_onTap);
 }
 
 void CalendarMenuCell::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Space && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return QWidget::keyPressEvent(event);
     event->accept();
-    invokeCallback(onTap_);
+    invokeCallback(_onTap);
 }
+
+}  // namespace dayvane

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 class CalendarMenuCell : public QWidget {
     Q_OBJECT
 public:
@@ -19,7 +21,7 @@ public:
 
     explicit CalendarMenuCell(QWidget* parent = nullptr);
     void setInputs(std::function<void()> onTap, double fontSize);
-    bool isRippling() const { return ripple_.isActive(); }
+    bool isRippling() const { return _ripple.isActive(); }
 
     QSize sizeHint() const override { return {40, kHeight}; }
 
@@ -30,7 +32,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::function<void()> onTap_;
-    double fontSize_ = 18.0;
-    InkRipple ripple_;
+    std::function<void()> _onTap;
+    double _fontSize = 18.0;
+    InkRipple _ripple;
 };
+
+}  // namespace dayvane

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+namespace dayvane {
+
 // Calls a copy of `callback` (when set). A callback often rebuilds the screen, and the rebuild
 // hands the calling widget new inputs, replacing the very function object that is running.
 // Callbacks run inside event handlers, which must not throw (Qt does not carry exceptions through
@@ -20,3 +22,5 @@ void invokeCallback(const Callback& callback, Args&&... args) {
         reportUncaughtError(std::current_exception());
     }
 }
+
+}  // namespace dayvane

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace dayvane {
+
 void paintCellEdges(QPainter& painter, const QRect& rect, uint32_t gridLine) {
     const QColor line = argb(gridLine);
     painter.fillRect(QRect(rect.right() - 2, rect.top(), 3, rect.height()), line);
@@ -19,3 +21,5 @@ QFont sizedFont(const QWidget* widget, double pixelSize, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
+
+}  // namespace dayvane

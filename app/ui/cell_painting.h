@@ -10,6 +10,8 @@
 class QPainter;
 class QWidget;
 
+namespace dayvane {
+
 inline QColor argb(uint32_t value) { return QColor::fromRgba(value); }
 
 // The edges of every grid cell, drawn inside `rect`: top and left 1 px solid black, right and
@@ -21,3 +23,5 @@ inline QRect cellContent(const QRect& rect) { return rect.adjusted(1, 1, -3, -3)
 
 // The widget's font (the app's family) at `pixelSize` logical pixels and `weight`.
 QFont sizedFont(const QWidget* widget, double pixelSize, QFont::Weight weight = QFont::Normal);
+
+}  // namespace dayvane

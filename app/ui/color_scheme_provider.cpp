@@ -8,67 +8,69 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 constexpr int kFrameMs = 16;
 }  // namespace
 
-ColorSchemeProvider::ColorSchemeProvider(Data data, QWidget* parent) : QWidget(parent), data_(std::move(data)) {
-    if (!data_.colorScheme) data_.colorScheme = getColorScheme(data_.colorMode);
-    target_ = data_.colorScheme;
+ColorSchemeProvider::ColorSchemeProvider(Data data, QWidget* parent) : QWidget(parent), _data(std::move(data)) {
+    if (!_data.colorScheme) _data.colorScheme = getColorScheme(_data.colorMode);
+    _target = _data.colorScheme;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    frameTimer_.setTimerType(Qt::PreciseTimer);
-    frameTimer_.setInterval(kFrameMs);
-    connect(&frameTimer_, &QTimer::timeout, this, &ColorSchemeProvider::nextFrame);
+    _frameTimer.setTimerType(Qt::PreciseTimer);
+    _frameTimer.setInterval(kFrameMs);
+    connect(&_frameTimer, &QTimer::timeout, this, &ColorSchemeProvider::nextFrame);
 }
 
 void ColorSchemeProvider::setData(Data data) {
     if (!data.colorScheme) data.colorScheme = getColorScheme(data.colorMode);
-    const bool changed = data.colorScheme != target_ || data.colorMode != data_.colorMode;
-    const std::shared_ptr<const AppColorScheme> previousTarget = target_;
-    target_ = data.colorScheme;
-    const std::shared_ptr<const AppColorScheme> shown = data_.colorScheme;
-    data_ = std::move(data);
+    const bool changed = data.colorScheme != _target || data.colorMode != _data.colorMode;
+    const std::shared_ptr<const AppColorScheme> previousTarget = _target;
+    _target = data.colorScheme;
+    const std::shared_ptr<const AppColorScheme> shown = _data.colorScheme;
+    _data = std::move(data);
     if (!changed) {
-        data_.colorScheme = shown;  // a transition under way goes on
+        _data.colorScheme = shown;  // a transition under way goes on
         return;
     }
-    if (frameTimer_.isActive() && sameColors(*previousTarget, *target_)) {
+    if (_frameTimer.isActive() && sameColors(*previousTarget, *_target)) {
         // Same colours in a new record (a rebuild for another reason): the transition goes on
         // towards it, and its next frame notifies the dependants.
-        data_.colorScheme = shown;
+        _data.colorScheme = shown;
         return;
     }
-    if (transitionMs_ > 0 && !sameColors(*shown, *target_)) {
-        from_ = shown;
-        transitionClock_.start();
-        frameTimer_.start();
+    if (_transitionMs > 0 && !sameColors(*shown, *_target)) {
+        _from = shown;
+        _transitionClock.start();
+        _frameTimer.start();
         // The first frame shows the colours as they are, in a new record: dependants learn of the
         // new mode now, and nothing jumps.
-        publish(lerpColorScheme(*from_, *target_, 0.0));
+        publish(lerpColorScheme(*_from, *_target, 0.0));
         return;
     }
-    frameTimer_.stop();
-    publish(target_);
+    _frameTimer.stop();
+    publish(_target);
 }
 
 void ColorSchemeProvider::nextFrame() {
-    const double t = static_cast<double>(transitionClock_.elapsed()) / transitionMs_;
+    const double t = static_cast<double>(_transitionClock.elapsed()) / _transitionMs;
     if (t >= 1.0) {
-        frameTimer_.stop();
-        from_.reset();
-        publish(target_);
+        _frameTimer.stop();
+        _from.reset();
+        publish(_target);
         return;
     }
-    publish(lerpColorScheme(*from_, *target_, t));
+    publish(lerpColorScheme(*_from, *_target, t));
 }
 
 void ColorSchemeProvider::publish(std::shared_ptr<const AppColorScheme> scheme) {
-    data_.colorScheme = std::move(scheme);
+    _data.colorScheme = std::move(scheme);
     // Notifying may create or destroy widgets (a rebuild); work on a snapshot.
-    std::erase_if(dependants_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    const std::vector<QPointer<QWidget>> snapshot = dependants_;
+    std::erase_if(_dependants, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    const std::vector<QPointer<QWidget>> snapshot = _dependants;
     for (const QPointer<QWidget>& widget : snapshot) {
         if (!widget) continue;
         widget->update();
@@ -95,26 +97,30 @@ const ColorSchemeProvider::Data& ColorSchemeProvider::of(QWidget* caller) {
         static bool reported = false;
         if (!reported) {
             reported = true;
-            reportUncaughtError(std::make_exception_ptr(
-                std::logic_error(std::string("ColorSchemeProvider::of: no provider above ") +
-                                 (caller ? caller->metaObject()->className() : "nullptr"))));
+            // The class name as the log has always shown it, without the project's namespace.
+            const QByteArray callerName =
+                caller ? QByteArray(caller->metaObject()->className()).split(':').last() : QByteArray("nullptr");
+            reportUncaughtError(std::make_exception_ptr(std::logic_error(
+                std::string("ColorSchemeProvider::of: no provider above ") + callerName.toStdString())));
         }
         return fallback;
     }
     provider->addDependant(caller);
-    return provider->data_;
+    return provider->_data;
 }
 
 void ColorSchemeProvider::addDependant(QWidget* widget) {
-    const bool known = std::any_of(dependants_.begin(), dependants_.end(),
+    const bool known = std::any_of(_dependants.begin(), _dependants.end(),
                                    [widget](const QPointer<QWidget>& w) { return w.data() == widget; });
     if (known) return;
     // Drop dead entries now and then so that short-lived dependants do not pile up.
-    if (dependants_.size() >= 64) std::erase_if(dependants_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    dependants_.emplace_back(widget);
+    if (_dependants.size() >= 64) std::erase_if(_dependants, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    _dependants.emplace_back(widget);
 }
 
 int ColorSchemeProvider::dependantCount() const {
-    return static_cast<int>(std::count_if(dependants_.begin(), dependants_.end(),
+    return static_cast<int>(std::count_if(_dependants.begin(), _dependants.end(),
                                           [](const QPointer<QWidget>& w) { return !w.isNull(); }));
 }
+
+}  // namespace dayvane

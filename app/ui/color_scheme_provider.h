@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+namespace dayvane {
+
 // Optional interface for dependants that must rebuild (not only repaint) on a new scheme.
 class ColorSchemeDependant {
 public:
@@ -54,11 +56,11 @@ public:
     // scheme object or the mode differs.
     void setData(Data data);
     // What is published now: during a transition, its current in-between record.
-    const Data& data() const { return data_; }
+    const Data& data() const { return _data; }
 
     // How long a change of colours takes; 0 (the default) shows it at once.
-    void setTransitionDuration(int milliseconds) { transitionMs_ = milliseconds; }
-    bool isTransitioning() const { return frameTimer_.isActive(); }
+    void setTransitionDuration(int milliseconds) { _transitionMs = milliseconds; }
+    bool isTransitioning() const { return _frameTimer.isActive(); }
 
     // The nearest provider above `caller` (its parent chain, `caller` itself excluded unless it
     // is a provider's descendant), registering `caller` as a dependant.
@@ -77,11 +79,13 @@ private:
     void publish(std::shared_ptr<const AppColorScheme> scheme);
     void nextFrame();
 
-    Data data_;
-    std::shared_ptr<const AppColorScheme> target_;  // the record the transition ends with
-    std::shared_ptr<const AppColorScheme> from_;    // the colours shown when it started
-    int transitionMs_ = 0;
-    QTimer frameTimer_;
-    QElapsedTimer transitionClock_;
-    std::vector<QPointer<QWidget>> dependants_;
+    Data _data;
+    std::shared_ptr<const AppColorScheme> _target;  // the record the transition ends with
+    std::shared_ptr<const AppColorScheme> _from;    // the colours shown when it started
+    int _transitionMs = 0;
+    QTimer _frameTimer;
+    QElapsedTimer _transitionClock;
+    std::vector<QPointer<QWidget>> _dependants;
 };
+
+}  // namespace dayvane

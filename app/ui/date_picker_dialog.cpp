@@ -11,6 +11,8 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+namespace dayvane {
+
 namespace {
 constexpr QRgb kSurface = 0xFFFFFFFF;
 }  // namespace
@@ -24,7 +26,7 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::pick(QWidget* over, QDate in
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
                                    std::shared_ptr<std::optional<QDate>> result, QWidget* parent)
-    : QWidget(parent), calendar_(new QCalendarWidget(this)), header_(new QLabel(this)), result_(std::move(result)) {
+    : QWidget(parent), _calendar(new QCalendarWidget(this)), _header(new QLabel(this)), _result(std::move(result)) {
     setObjectName(QStringLiteral("DatePickerDialog"));
     setAttribute(Qt::WA_StyledBackground, false);
 
@@ -39,18 +41,18 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
 
     QFont headerFont(QStringLiteral("Roboto"));
     headerFont.setPixelSize(28);
-    header_->setFont(headerFont);
-    header_->setStyleSheet(QStringLiteral("color: #1A237E;"));
-    layout->addWidget(header_);
+    _header->setFont(headerFont);
+    _header->setStyleSheet(QStringLiteral("color: #1A237E;"));
+    layout->addWidget(_header);
 
-    calendar_->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar_->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    calendar_->setFirstDayOfWeek(Qt::Sunday);
-    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setDateRange(first, last);
-    calendar_->setSelectedDate(initial);
-    layout->addWidget(calendar_, 1);
-    connect(calendar_, &QCalendarWidget::selectionChanged, this, &DatePickerDialog::refreshHeader);
+    _calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    _calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    _calendar->setFirstDayOfWeek(Qt::Sunday);
+    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    _calendar->setDateRange(first, last);
+    _calendar->setSelectedDate(initial);
+    layout->addWidget(_calendar, 1);
+    connect(_calendar, &QCalendarWidget::selectionChanged, this, &DatePickerDialog::refreshHeader);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -68,12 +70,12 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
 
     connect(cancel, &QPushButton::clicked, this, [this] { closeModalDialog(this); });
     connect(ok, &QPushButton::clicked, this, [this] {
-        *result_ = calendar_->selectedDate();
+        *_result = _calendar->selectedDate();
         closeModalDialog(this);
     });
     // A double click on a day picks it at once.
-    connect(calendar_, &QCalendarWidget::activated, this, [this](QDate date) {
-        *result_ = date;
+    connect(_calendar, &QCalendarWidget::activated, this, [this](QDate date) {
+        *_result = date;
         closeModalDialog(this);
     });
     refreshHeader();
@@ -82,7 +84,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
 
 void DatePickerDialog::refreshHeader() {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-    header_->setText(us.toString(calendar_->selectedDate(), QStringLiteral("ddd, MMM d")));
+    _header->setText(us.toString(_calendar->selectedDate(), QStringLiteral("ddd, MMM d")));
 }
 
 void DatePickerDialog::paintEvent(QPaintEvent*) { paintDialogFrame(this, QColor::fromRgba(kSurface)); }
@@ -95,3 +97,5 @@ void DatePickerDialog::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+}  // namespace dayvane

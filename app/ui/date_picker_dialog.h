@@ -11,6 +11,9 @@
 #include <optional>
 
 class QCalendarWidget;
+class QLabel;
+
+namespace dayvane {
 
 class DatePickerDialog : public QWidget {
     Q_OBJECT
@@ -23,7 +26,7 @@ public:
     DatePickerDialog(QDate initial, QDate first, QDate last, std::shared_ptr<std::optional<QDate>> result,
                      QWidget* parent = nullptr);
 
-    QCalendarWidget* calendar() const { return calendar_; }
+    QCalendarWidget* calendar() const { return _calendar; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +36,9 @@ protected:
 private:
     void refreshHeader();
 
-    QCalendarWidget* calendar_;
-    class QLabel* header_;
-    std::shared_ptr<std::optional<QDate>> result_;
+    QCalendarWidget* _calendar;
+    QLabel* _header;
+    std::shared_ptr<std::optional<QDate>> _result;
 };
+
+}  // namespace dayvane

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dayvane {
+
 namespace {
 const QString kFontFamily = QStringLiteral("Roboto");
 const QString kFontSizeKey = QStringLiteral("fontSize");
@@ -31,68 +33,68 @@ const QString kColorModeKey = QStringLiteral("colorMode");
 }  // namespace
 
 // Waits until every settings call started earlier has finished.
-struct _DayvaneAppState::TurnAwaiter {
-    _DayvaneAppState* state;
+struct DayvaneAppState::TurnAwaiter {
+    DayvaneAppState* state;
     quint64 ticket;
-    bool await_ready() const noexcept { return state->serving_ == ticket; }
-    void await_suspend(std::coroutine_handle<> h) { state->waiting_[ticket] = h; }
+    bool await_ready() const noexcept { return state->_serving == ticket; }
+    void await_suspend(std::coroutine_handle<> h) { state->_waiting[ticket] = h; }
     void await_resume() const noexcept {}
 };
 
 // Ends the turn when the call ends, also when it fails.
-class _DayvaneAppState::Turn {
+class DayvaneAppState::Turn {
 public:
-    explicit Turn(_DayvaneAppState* state) : state_(state) {}
+    explicit Turn(DayvaneAppState* state) : _state(state) {}
     ~Turn() {
-        if (state_) state_->endTurn();
+        if (_state) _state->endTurn();
     }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
 private:
-    QPointer<_DayvaneAppState> state_;
+    QPointer<DayvaneAppState> _state;
 };
 
-void _DayvaneAppState::endTurn() {
-    ++serving_;
+void DayvaneAppState::endTurn() {
+    ++_serving;
     emit settingsCallFinished();
-    const auto next = waiting_.find(serving_);
-    if (next == waiting_.end()) return;
+    const auto next = _waiting.find(_serving);
+    if (next == _waiting.end()) return;
     const std::coroutine_handle<> h = next->second;
-    waiting_.erase(next);
+    _waiting.erase(next);
     QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
-_DayvaneAppState::_DayvaneAppState(DayvaneApp* app) : QObject(app), app_(app) {}
+DayvaneAppState::DayvaneAppState(DayvaneApp* app) : QObject(app), _app(app) {}
 
-void _DayvaneAppState::setState(const std::function<void()>& change) {
+void DayvaneAppState::setState(const std::function<void()>& change) {
     if (change) change();
     build();
 }
 
-ColorSchemeProvider::Data _DayvaneAppState::providerData() {
-    QPointer<_DayvaneAppState> self(this);
+ColorSchemeProvider::Data DayvaneAppState::providerData() {
+    QPointer<DayvaneAppState> self(this);
     return {getColorScheme(_colorMode), _colorMode,
             [self](ColorMode mode) { if (self) runDetached(self->_setColorMode(mode)); }};
 }
 
-std::function<void(double)> _DayvaneAppState::fontSizeSetter() {
-    QPointer<_DayvaneAppState> self(this);
+std::function<void(double)> DayvaneAppState::fontSizeSetter() {
+    QPointer<DayvaneAppState> self(this);
     return [self](double size) { if (self) runDetached(self->_setFontSize(size)); };
 }
 
-void _DayvaneAppState::build() {
+void DayvaneAppState::build() {
     // Before the shell's first build there is nothing to hand the values to; that build reads them.
-    if (!app_->homePage_) return;
-    app_->provider_->setData(providerData());
-    app_->homePage_->setInputs(_fontSize, fontSizeSetter());
+    if (!_app->_homePage) return;
+    _app->_provider->setData(providerData());
+    _app->_homePage->setInputs(_fontSize, fontSizeSetter());
 }
 
-QCoro::Task<void> _DayvaneAppState::_loadSettings() {
-    TurnAwaiter turn{this, nextTicket_++};
+QCoro::Task<void> DayvaneAppState::_loadSettings() {
+    TurnAwaiter turn{this, _nextTicket++};
     co_await turn;
     Turn guard(this);
-    QPointer<_DayvaneAppState> self(this);
+    QPointer<DayvaneAppState> self(this);
     const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
     if (!self) co_return;
     const std::optional<double> fontSize = store->getDouble(kFontSizeKey);
@@ -106,23 +108,23 @@ QCoro::Task<void> _DayvaneAppState::_loadSettings() {
     });
 }
 
-QCoro::Task<void> _DayvaneAppState::_setFontSize(double requested) {
+QCoro::Task<void> DayvaneAppState::_setFontSize(double requested) {
     const double size = std::clamp(requested, kMinFontSize, kMaxFontSize);
-    TurnAwaiter turn{this, nextTicket_++};
+    TurnAwaiter turn{this, _nextTicket++};
     co_await turn;
     Turn guard(this);
-    QPointer<_DayvaneAppState> self(this);
+    QPointer<DayvaneAppState> self(this);
     const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
     co_await store->setDouble(kFontSizeKey, size);
     if (!self) co_return;
     setState([&] { _fontSize = size; });
 }
 
-QCoro::Task<void> _DayvaneAppState::_setColorMode(ColorMode mode) {
-    TurnAwaiter turn{this, nextTicket_++};
+QCoro::Task<void> DayvaneAppState::_setColorMode(ColorMode mode) {
+    TurnAwaiter turn{this, _nextTicket++};
     co_await turn;
     Turn guard(this);
-    QPointer<_DayvaneAppState> self(this);
+    QPointer<DayvaneAppState> self(this);
     const std::shared_ptr<PreferencesStore> store = co_await PreferencesStore::instance();
     co_await store->setInt(kColorModeKey, static_cast<long long>(mode));
     if (!self) co_return;
@@ -154,25 +156,25 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 
     // Settings the store already holds apply at once, so the first build below uses them and the
     // page is built (and queries the store) once rather than again straight away.
-    state_ = new _DayvaneAppState(this);
-    runDetached(state_->_loadSettings());
+    _state = new DayvaneAppState(this);
+    runDetached(_state->_loadSettings());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    provider_ = new ColorSchemeProvider(state_->providerData(), this);
-    provider_->setTransitionDuration(kThemeAnimationMs);
-    layout->addWidget(provider_);
-    pages_ = new QStackedWidget(provider_);
-    provider_->layout()->addWidget(pages_);
-    homePage_ = new CalendarHomePage(state_->_fontSize, state_->fontSizeSetter(), pages_);
-    pages_->addWidget(homePage_);
+    _provider = new ColorSchemeProvider(_state->providerData(), this);
+    _provider->setTransitionDuration(kThemeAnimationMs);
+    layout->addWidget(_provider);
+    _pages = new QStackedWidget(_provider);
+    _provider->layout()->addWidget(_pages);
+    _homePage = new CalendarHomePage(_state->_fontSize, _state->fontSizeSetter(), _pages);
+    _pages->addWidget(_homePage);
 
     // A new day (midnight, or a wake or clock change that crossed one) moves today's highlight,
     // the marks and the list on; a selection that followed today follows it to the new day.
-    connect(&ReminderRefresher::instance(), &ReminderRefresher::dayChanged, homePage_,
-            [page = homePage_](QDate previousDay, QDate) {
-                _CalendarHomePageState& state = page->state();
+    connect(&ReminderRefresher::instance(), &ReminderRefresher::dayChanged, _homePage,
+            [page = _homePage](QDate previousDay, QDate) {
+                CalendarHomePageState& state = page->state();
                 const LocalDateTime selected = state._selectedDay;
                 if (QDate(selected.year(), selected.month(), selected.day()) == previousDay) {
                     state._resetToCurrentMonth();
@@ -187,7 +189,7 @@ DayvaneApp::~DayvaneApp() = default;
 void DayvaneApp::focusInEvent(QFocusEvent* event) {
     // From the event loop, after the focus event of the root itself has gone out.
     const Qt::FocusReason reason = event->reason();
-    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus() && homePage_) homePage_->focusSelectedDay(reason); },
+    QMetaObject::invokeMethod(this, [this, reason] { if (hasFocus() && _homePage) _homePage->focusSelectedDay(reason); },
                               Qt::QueuedConnection);
 }
 
@@ -196,7 +198,7 @@ void DayvaneApp::warmUpFonts() {
     // at the size itself, the menu cell at +2, the header's buttons at +4 and its title at +6, the
     // list at -1 (see the widgets' paint code). Drawing them once creates the font engines and
     // caches their glyphs, which the first frame then finds ready.
-    const int size = static_cast<int>(_DayvaneAppState::kDefaultFontSize);
+    const int size = static_cast<int>(DayvaneAppState::kDefaultFontSize);
     const QString days = QStringLiteral("0123456789") + weekDayLabels().join(QString());
     const std::pair<int, QString> samples[] = {
         {size, days},
@@ -218,3 +220,5 @@ void DayvaneApp::warmUpFonts() {
         }
     }
 }
+
+}  // namespace dayvane

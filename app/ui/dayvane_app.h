@@ -3,7 +3,7 @@
 // DayvaneApp wraps its page stack (one page, CalendarHomePage) in a ColorSchemeProvider, with the
 // font family Roboto, the locale en_US and the title "Dayvane". Creating it gives the whole
 // application one fixed light look (applyLightTheme), whatever the desktop's style and palette,
-// and its provider changes colour schemes over kThemeAnimationMs. Its state, _DayvaneAppState,
+// and its provider changes colour schemes over kThemeAnimationMs. Its state, DayvaneAppState,
 // starts with font size 18.0 and the pink scheme and starts _loadSettings (not awaited) before the
 // page is first built: settings the preferences store already holds in memory (it reads its file in
 // one synchronous step) apply to that first build; settings that arrive later rebuild the shell,
@@ -27,15 +27,18 @@
 #include <coroutine>
 #include <map>
 
+class QStackedWidget;
+
+namespace dayvane {
+
 class CalendarHomePage;
 class ColorSchemeProvider;
 class DayvaneApp;
-class QStackedWidget;
 
-class _DayvaneAppState : public QObject {
+class DayvaneAppState : public QObject {
     Q_OBJECT
 public:
-    explicit _DayvaneAppState(DayvaneApp* app);
+    explicit DayvaneAppState(DayvaneApp* app);
 
     double _fontSize = 18.0;
     ColorMode _colorMode = ColorMode::pink;
@@ -65,12 +68,12 @@ signals:
 private:
     class Turn;
     struct TurnAwaiter;
-    quint64 nextTicket_ = 0;
-    quint64 serving_ = 0;
-    std::map<quint64, std::coroutine_handle<>> waiting_;
+    quint64 _nextTicket = 0;
+    quint64 _serving = 0;
+    std::map<quint64, std::coroutine_handle<>> _waiting;
     void endTurn();
 
-    DayvaneApp* app_;
+    DayvaneApp* _app;
 };
 
 class DayvaneApp : public QWidget {
@@ -92,18 +95,20 @@ public:
     static void applyLightTheme();
     static constexpr int kThemeAnimationMs = 200;
 
-    _DayvaneAppState& state() { return *state_; }
-    ColorSchemeProvider* provider() const { return provider_; }
-    CalendarHomePage* homePage() const { return homePage_; }
+    DayvaneAppState& state() { return *_state; }
+    ColorSchemeProvider* provider() const { return _provider; }
+    CalendarHomePage* homePage() const { return _homePage; }
 
 protected:
     // Focus given to the root (the host focuses its content) goes on to the home page.
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    friend class _DayvaneAppState;
-    ColorSchemeProvider* provider_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
-    CalendarHomePage* homePage_ = nullptr;
-    _DayvaneAppState* state_ = nullptr;
+    friend class DayvaneAppState;
+    ColorSchemeProvider* _provider = nullptr;
+    QStackedWidget* _pages = nullptr;
+    CalendarHomePage* _homePage = nullptr;
+    DayvaneAppState* _state = nullptr;
 };
+
+}  // namespace dayvane

@@ -24,6 +24,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 namespace {
 
 constexpr QRgb kCream = 0xFFFFFEEF;
@@ -89,12 +91,12 @@ void setIcon(QToolButton* button, char16_t icon, QRgb color) {
 }  // namespace
 
 EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> appointment, QWidget* parent)
-    : QWidget(parent), date_(date), appointment_(appointment),
-      state_(new _EditEventDialogState(date, std::move(appointment), this)) {
+    : QWidget(parent), _date(date), _appointment(appointment),
+      _state(new EditEventDialogState(date, std::move(appointment), this)) {
     setObjectName(QStringLiteral("EditEventDialog"));
     accessibility::install();
     accessibility::setRole(this, QAccessible::Dialog);
-    setAccessibleName(appointment_ ? QStringLiteral("Edit appointment") : QStringLiteral("New appointment"));
+    setAccessibleName(_appointment ? QStringLiteral("Edit appointment") : QStringLiteral("New appointment"));
     setFont(textFont());
     // Read by the modal layer: this dialog keeps 16 from the window's edges, not the default.
     setProperty("modalInset", kWindowInset);
@@ -106,64 +108,64 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     // Top row: date, time, the early offset.
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    dateButton_ = iconTextButton(material_icons::calendarToday, QStringLiteral("dateButton"), this);
-    timeButton_ = iconTextButton(material_icons::accessTime, QStringLiteral("timeButton"), this);
-    top->addWidget(dateButton_);
-    top->addWidget(timeButton_);
+    _dateButton = iconTextButton(material_icons::calendarToday, QStringLiteral("dateButton"), this);
+    _timeButton = iconTextButton(material_icons::accessTime, QStringLiteral("timeButton"), this);
+    top->addWidget(_dateButton);
+    top->addWidget(_timeButton);
     top->addStretch(1);
     auto* bird = new QLabel(QStringLiteral("🐦"), this);
     bird->setFont(textFont(20));
     top->addWidget(bird);
-    earlyField_ = new QLineEdit(state_->earlyText(), this);
-    earlyField_->setObjectName(QStringLiteral("earlyField"));
-    earlyField_->setFixedWidth(40);
-    earlyField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    earlyField_->setPlaceholderText(QStringLiteral("0"));
-    earlyField_->setMaxLength(3);
-    earlyField_->setInputMethodHints(Qt::ImhDigitsOnly);
-    earlyField_->setFont(textFont());
-    earlyField_->setAccessibleName(QStringLiteral("Remind early, minutes"));
-    earlyField_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
+    _earlyField = new QLineEdit(_state->earlyText(), this);
+    _earlyField->setObjectName(QStringLiteral("earlyField"));
+    _earlyField->setFixedWidth(40);
+    _earlyField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _earlyField->setPlaceholderText(QStringLiteral("0"));
+    _earlyField->setMaxLength(3);
+    _earlyField->setInputMethodHints(Qt::ImhDigitsOnly);
+    _earlyField->setFont(textFont());
+    _earlyField->setAccessibleName(QStringLiteral("Remind early, minutes"));
+    _earlyField->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; background: transparent;"
                                               " color: black; padding: 2px 0px; }"
                                               "QLineEdit:focus { border-bottom: 2px solid %2; }")
                                    .arg(rgba(kBlack54), rgba(kBlue)));
-    top->addWidget(earlyField_);
+    top->addWidget(_earlyField);
     layout->addLayout(top);
 
     // The details.
-    details_ = new QPlainTextEdit(this);
-    details_->setObjectName(QStringLiteral("detailsField"));
-    details_->setPlainText(state_->text());
-    details_->moveCursor(QTextCursor::End);
-    details_->setPlaceholderText(QStringLiteral("Enter details here..."));
-    details_->setFrameShape(QFrame::NoFrame);
-    details_->setFont(textFont());
-    details_->setTabChangesFocus(true);
-    details_->setAccessibleName(QStringLiteral("Details"));
-    details_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: black; }"));
-    layout->addWidget(details_, 1);
+    _details = new QPlainTextEdit(this);
+    _details->setObjectName(QStringLiteral("detailsField"));
+    _details->setPlainText(_state->text());
+    _details->moveCursor(QTextCursor::End);
+    _details->setPlaceholderText(QStringLiteral("Enter details here..."));
+    _details->setFrameShape(QFrame::NoFrame);
+    _details->setFont(textFont());
+    _details->setTabChangesFocus(true);
+    _details->setAccessibleName(QStringLiteral("Details"));
+    _details->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: black; }"));
+    layout->addWidget(_details, 1);
 
     // The repeat options, shown on demand.
-    repeatPanel_ = new QScrollArea(this);
-    repeatPanel_->setObjectName(QStringLiteral("repeatPanel"));
-    repeatPanel_->setFixedHeight(kRepeatPanelHeight);
-    repeatPanel_->setFrameShape(QFrame::NoFrame);
-    repeatPanel_->setFocusPolicy(Qt::NoFocus);  // its options take the focus, not the panel
-    repeatPanel_->setAccessibleName(QStringLiteral("Repeat"));
-    repeatPanel_->setWidgetResizable(true);
-    repeatPanel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    repeatPanel_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    repeatPanel_->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(rgba(kHalfWhite)));
-    repeatList_ = new QWidget;
-    repeatList_->setObjectName(QStringLiteral("repeatList"));
-    repeatList_->setStyleSheet(QStringLiteral("#repeatList { background: transparent; }"));
-    repeatLayout_ = new QVBoxLayout(repeatList_);
-    repeatLayout_->setContentsMargins(4, 4, 4, 4);
-    repeatLayout_->setSpacing(0);
-    repeatPanel_->setWidget(repeatList_);
-    repeatPanel_->viewport()->setAutoFillBackground(false);
-    repeatPanel_->setVisible(false);
-    layout->addWidget(repeatPanel_);
+    _repeatPanel = new QScrollArea(this);
+    _repeatPanel->setObjectName(QStringLiteral("repeatPanel"));
+    _repeatPanel->setFixedHeight(kRepeatPanelHeight);
+    _repeatPanel->setFrameShape(QFrame::NoFrame);
+    _repeatPanel->setFocusPolicy(Qt::NoFocus);  // its options take the focus, not the panel
+    _repeatPanel->setAccessibleName(QStringLiteral("Repeat"));
+    _repeatPanel->setWidgetResizable(true);
+    _repeatPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _repeatPanel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _repeatPanel->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(rgba(kHalfWhite)));
+    _repeatList = new QWidget;
+    _repeatList->setObjectName(QStringLiteral("repeatList"));
+    _repeatList->setStyleSheet(QStringLiteral("#repeatList { background: transparent; }"));
+    _repeatLayout = new QVBoxLayout(_repeatList);
+    _repeatLayout->setContentsMargins(4, 4, 4, 4);
+    _repeatLayout->setSpacing(0);
+    _repeatPanel->setWidget(_repeatList);
+    _repeatPanel->viewport()->setAutoFillBackground(false);
+    _repeatPanel->setVisible(false);
+    layout->addWidget(_repeatPanel);
 
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
@@ -172,34 +174,34 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
 
     // The actions, spaced evenly.
     auto* actions = new QHBoxLayout;
-    deleteButton_ = iconButton(QStringLiteral("deleteButton"), QStringLiteral("Delete"), this);
-    notificationButton_ = iconButton(QStringLiteral("notificationButton"), QStringLiteral("Notification"), this);
-    repeatButton_ = iconButton(QStringLiteral("repeatButton"), QStringLiteral("Repeat"), this);
-    musicButton_ = iconButton(QStringLiteral("musicButton"), QStringLiteral("Sound"), this);
-    bellButton_ = iconButton(QStringLiteral("bellButton"), QStringLiteral("Bell"), this);
-    saveButton_ = iconButton(QStringLiteral("saveButton"), QStringLiteral("Save"), this);
+    _deleteButton = iconButton(QStringLiteral("deleteButton"), QStringLiteral("Delete"), this);
+    _notificationButton = iconButton(QStringLiteral("notificationButton"), QStringLiteral("Notification"), this);
+    _repeatButton = iconButton(QStringLiteral("repeatButton"), QStringLiteral("Repeat"), this);
+    _musicButton = iconButton(QStringLiteral("musicButton"), QStringLiteral("Sound"), this);
+    _bellButton = iconButton(QStringLiteral("bellButton"), QStringLiteral("Bell"), this);
+    _saveButton = iconButton(QStringLiteral("saveButton"), QStringLiteral("Save"), this);
     actions->addStretch(1);
-    for (QToolButton* b : {deleteButton_, notificationButton_, repeatButton_, musicButton_, bellButton_, saveButton_}) {
+    for (QToolButton* b : {_deleteButton, _notificationButton, _repeatButton, _musicButton, _bellButton, _saveButton}) {
         actions->addWidget(b);
         actions->addStretch(1);
     }
     layout->addLayout(actions);
 
-    connect(dateButton_, &QPushButton::clicked, this, [this] { runDetached(state_->_pickDate()); });
-    connect(timeButton_, &QPushButton::clicked, this, [this] { runDetached(state_->_pickTime()); });
-    connect(earlyField_, &QLineEdit::textChanged, this, [this](const QString& text) { state_->setEarlyText(text); });
-    connect(details_, &QPlainTextEdit::textChanged, this, [this] { state_->setText(details_->toPlainText()); });
-    connect(deleteButton_, &QToolButton::clicked, this, [this] { runDetached(state_->_delete()); });
-    connect(notificationButton_, &QToolButton::clicked, state_, &_EditEventDialogState::toggleNotification);
-    connect(repeatButton_, &QToolButton::clicked, state_, &_EditEventDialogState::toggleRepeatVisible);
-    connect(musicButton_, &QToolButton::clicked, state_, &_EditEventDialogState::toggleMusic);
-    connect(bellButton_, &QToolButton::clicked, state_, &_EditEventDialogState::toggleBell);
-    connect(saveButton_, &QToolButton::clicked, this, [this] { runDetached(state_->_save()); });
-    connect(state_, &_EditEventDialogState::changed, this, &EditEventDialog::refresh);
+    connect(_dateButton, &QPushButton::clicked, this, [this] { runDetached(_state->_pickDate()); });
+    connect(_timeButton, &QPushButton::clicked, this, [this] { runDetached(_state->_pickTime()); });
+    connect(_earlyField, &QLineEdit::textChanged, this, [this](const QString& text) { _state->setEarlyText(text); });
+    connect(_details, &QPlainTextEdit::textChanged, this, [this] { _state->setText(_details->toPlainText()); });
+    connect(_deleteButton, &QToolButton::clicked, this, [this] { runDetached(_state->_delete()); });
+    connect(_notificationButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleNotification);
+    connect(_repeatButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleRepeatVisible);
+    connect(_musicButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleMusic);
+    connect(_bellButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleBell);
+    connect(_saveButton, &QToolButton::clicked, this, [this] { runDetached(_state->_save()); });
+    connect(_state, &EditEventDialogState::changed, this, &EditEventDialog::refresh);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* save = new QShortcut(keys, this);
         save->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(save, &QShortcut::activated, saveButton_, &QToolButton::click);
+        connect(save, &QShortcut::activated, _saveButton, &QToolButton::click);
     }
 }
 
@@ -228,25 +230,25 @@ void EditEventDialog::keyPressEvent(QKeyEvent* event) {
 
 void EditEventDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
+    if (!_shown) {
+        _shown = true;
         refresh();
         // Typing starts in the details, whatever the modal layer focused first.
-        QTimer::singleShot(0, details_, [field = details_] { field->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, _details, [field = _details] { field->setFocus(Qt::OtherFocusReason); });
     }
 }
 
 QWidget* EditEventDialog::_buildRadioOption(qint64 code) {
-    const bool selected = code == state_->repeats();
+    const bool selected = code == _state->repeats();
     const QRgb iconColor = selected ? ColorSchemeProvider::of(this).colorScheme->primaryText : kBlack54;
 
-    auto* row = new PressableRow([state = state_, code] { state->setRepeats(code); }, repeatList_);
+    auto* row = new PressableRow([state = _state, code] { state->setRepeats(code); }, _repeatList);
     row->setObjectName(QStringLiteral("repeatOption%1").arg(code));
     row->setPressOnEnter(true);
     row->setProperty("repeatCode", code);
     accessibility::setRole(row, QAccessible::RadioButton);
     accessibility::setChecked(row, selected);
-    row->setAccessibleName(state_->_getRepeatLabel(code));
+    row->setAccessibleName(_state->_getRepeatLabel(code));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(12);
@@ -256,7 +258,7 @@ QWidget* EditEventDialog::_buildRadioOption(qint64 code) {
     icon->setFont(material_icons::font(kRadioSize));
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(iconColor)));
     icon->setProperty("selected", selected);
-    auto* label = new QLabel(state_->_getRepeatLabel(code), row);
+    auto* label = new QLabel(_state->_getRepeatLabel(code), row);
     label->setObjectName(QStringLiteral("radioLabel"));
     label->setFont(textFont());
     label->setStyleSheet(QStringLiteral("color: black;"));
@@ -266,35 +268,35 @@ QWidget* EditEventDialog::_buildRadioOption(qint64 code) {
 }
 
 void EditEventDialog::refresh() {
-    const _EditEventDialogState& s = *state_;
+    const EditEventDialogState& s = *_state;
     const LocalDateTime& date = s.selectedDate();
-    dateButton_->setText(QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year()));
-    timeButton_->setText(_EditEventDialogState::timeText(s.selectedTime()));
-    accessibility::setName(dateButton_, QStringLiteral("Date, ") + dateButton_->text());
-    accessibility::setName(timeButton_, QStringLiteral("Time, ") + timeButton_->text());
-    accessibility::setChecked(notificationButton_, s.hasNotification());
-    accessibility::setChecked(repeatButton_, s.repeats() > 0);
-    accessibility::setExpanded(repeatButton_, s.isRepeatVisible());
-    accessibility::setChecked(musicButton_, s.music());
-    accessibility::setChecked(bellButton_, s.bell());
+    _dateButton->setText(QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year()));
+    _timeButton->setText(EditEventDialogState::timeText(s.selectedTime()));
+    accessibility::setName(_dateButton, QStringLiteral("Date, ") + _dateButton->text());
+    accessibility::setName(_timeButton, QStringLiteral("Time, ") + _timeButton->text());
+    accessibility::setChecked(_notificationButton, s.hasNotification());
+    accessibility::setChecked(_repeatButton, s.repeats() > 0);
+    accessibility::setExpanded(_repeatButton, s.isRepeatVisible());
+    accessibility::setChecked(_musicButton, s.music());
+    accessibility::setChecked(_bellButton, s.bell());
 
-    setIcon(deleteButton_, material_icons::deleteOutline, kRed);
-    setIcon(notificationButton_,
+    setIcon(_deleteButton, material_icons::deleteOutline, kRed);
+    setIcon(_notificationButton,
             s.hasNotification() ? material_icons::chatBubble : material_icons::chatBubbleOutline,
             s.hasNotification() ? kBlue : kGrey);
-    setIcon(repeatButton_, s.repeats() > 0 ? material_icons::repeatOn : material_icons::repeat,
+    setIcon(_repeatButton, s.repeats() > 0 ? material_icons::repeatOn : material_icons::repeat,
             s.repeats() > 0 ? kBlue : kGrey);
-    setIcon(musicButton_, s.music() ? material_icons::musicNote : material_icons::musicOff, s.music() ? kBlue : kGrey);
-    setIcon(bellButton_, s.bell() ? material_icons::notificationsActive : material_icons::notificationsOff,
+    setIcon(_musicButton, s.music() ? material_icons::musicNote : material_icons::musicOff, s.music() ? kBlue : kGrey);
+    setIcon(_bellButton, s.bell() ? material_icons::notificationsActive : material_icons::notificationsOff,
             s.bell() ? kBlue : kGrey);
-    setIcon(saveButton_, material_icons::check, kGreen);
+    setIcon(_saveButton, material_icons::check, kGreen);
 
-    repeatPanel_->setVisible(s.isRepeatVisible());
-    if (!shown_) return;  // the options need the colour scheme, found once the dialog is placed
-    const int scroll = repeatPanel_->verticalScrollBar()->value();
+    _repeatPanel->setVisible(s.isRepeatVisible());
+    if (!_shown) return;  // the options need the colour scheme, found once the dialog is placed
+    const int scroll = _repeatPanel->verticalScrollBar()->value();
     QWidget* focused = QApplication::focusWidget();
-    const QVariant focusedCode = focused && repeatList_->isAncestorOf(focused) ? focused->property("repeatCode") : QVariant();
-    while (QLayoutItem* item = repeatLayout_->takeAt(0)) {
+    const QVariant focusedCode = focused && _repeatList->isAncestorOf(focused) ? focused->property("repeatCode") : QVariant();
+    while (QLayoutItem* item = _repeatLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // The row may be the one whose press got us here: drop it from view now, free it later.
             w->hide();
@@ -304,15 +306,17 @@ void EditEventDialog::refresh() {
         delete item;
     }
     // The options follow the details in the Tab order, before the buttons.
-    QWidget* previous = details_;
+    QWidget* previous = _details;
     for (qint64 code : s.repeatOptions()) {
         QWidget* row = _buildRadioOption(code);
-        repeatLayout_->addWidget(row);
+        _repeatLayout->addWidget(row);
         row->show();
         QWidget::setTabOrder(previous, row);
         previous = row;
         if (focusedCode.isValid() && focusedCode.toLongLong() == code) row->setFocus(Qt::OtherFocusReason);
     }
-    repeatLayout_->addStretch(1);
-    repeatPanel_->verticalScrollBar()->setValue(scroll);
+    _repeatLayout->addStretch(1);
+    _repeatPanel->verticalScrollBar()->setValue(scroll);
 }
+
+}  // namespace dayvane

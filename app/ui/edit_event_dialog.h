@@ -4,7 +4,7 @@
 // awaits its closing. `date` is the day for a new appointment; when `appointment` is given it is
 // edited and `date` is not used.
 //
-// The widget only draws its _EditEventDialogState and forwards the controls to it; the state
+// The widget only draws its EditEventDialogState and forwards the controls to it; the state
 // holds the values and runs the pickers and the save and delete flows. The frame is cream with
 // rounded corners whatever the theme, 400 high and 16 from the window's edges; its texts are 14
 // high whatever the app's font size. The selected repeat option takes the theme's primaryText.
@@ -25,7 +25,6 @@
 
 #include <optional>
 
-class _EditEventDialogState;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,6 +32,10 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+
+namespace dayvane {
+
+class EditEventDialogState;
 
 class EditEventDialog : public QWidget {
     Q_OBJECT
@@ -43,9 +46,9 @@ public:
     EditEventDialog(LocalDateTime date, std::optional<Appointment> appointment, QWidget* parent = nullptr);
     ~EditEventDialog() override;
 
-    const LocalDateTime& date() const { return date_; }
-    const std::optional<Appointment>& appointment() const { return appointment_; }
-    _EditEventDialogState& state() const { return *state_; }
+    const LocalDateTime& date() const { return _date; }
+    const std::optional<Appointment>& appointment() const { return _appointment; }
+    EditEventDialogState& state() const { return *_state; }
 
     // As wide as the window minus the insets, 400 high.
     QSize sizeHint() const override;
@@ -65,22 +68,24 @@ private:
     QWidget* _buildRadioOption(qint64 code);
     void refresh();
 
-    const LocalDateTime date_;
-    const std::optional<Appointment> appointment_;
-    _EditEventDialogState* state_;
+    const LocalDateTime _date;
+    const std::optional<Appointment> _appointment;
+    EditEventDialogState* _state;
 
-    QPushButton* dateButton_;
-    QPushButton* timeButton_;
-    QLineEdit* earlyField_;
-    QPlainTextEdit* details_;
-    QScrollArea* repeatPanel_;
-    QWidget* repeatList_;
-    QVBoxLayout* repeatLayout_;
-    QToolButton* deleteButton_;
-    QToolButton* notificationButton_;
-    QToolButton* repeatButton_;
-    QToolButton* musicButton_;
-    QToolButton* bellButton_;
-    QToolButton* saveButton_;
-    bool shown_ = false;
+    QPushButton* _dateButton;
+    QPushButton* _timeButton;
+    QLineEdit* _earlyField;
+    QPlainTextEdit* _details;
+    QScrollArea* _repeatPanel;
+    QWidget* _repeatList;
+    QVBoxLayout* _repeatLayout;
+    QToolButton* _deleteButton;
+    QToolButton* _notificationButton;
+    QToolButton* _repeatButton;
+    QToolButton* _musicButton;
+    QToolButton* _bellButton;
+    QToolButton* _saveButton;
+    bool _shown = false;
 };
+
+}  // namespace dayvane

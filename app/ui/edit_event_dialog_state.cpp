@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QTime>
 
+namespace dayvane {
+
 namespace {
 
 const char* const kLogPrefix = "[DEBUG EditEventDialog] ";
@@ -23,18 +25,18 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 
 }  // namespace
 
-_EditEventDialogState::_EditEventDialogState(LocalDateTime date, std::optional<Appointment> appointment,
+EditEventDialogState::EditEventDialogState(LocalDateTime date, std::optional<Appointment> appointment,
                                              QWidget* dialog)
-    : QObject(dialog), appointment_(std::move(appointment)), dialog_(dialog) {
-    if (appointment_) {
-        _selectedDate = appointment_->datum;
-        _selectedTime = appointment_->wann;
-        _text = appointment_->text;
-        _earlyText = appointment_->early > 0 ? QString::number(appointment_->early) : QString();
-        _hasNotification = appointment_->hasNotification;
-        _bell = appointment_->bell;
-        _music = appointment_->music;
-        _repeats = appointment_->repeats;
+    : QObject(dialog), _appointment(std::move(appointment)), _dialog(dialog) {
+    if (_appointment) {
+        _selectedDate = _appointment->datum;
+        _selectedTime = _appointment->wann;
+        _text = _appointment->text;
+        _earlyText = _appointment->early > 0 ? QString::number(_appointment->early) : QString();
+        _hasNotification = _appointment->hasNotification;
+        _bell = _appointment->bell;
+        _music = _appointment->music;
+        _repeats = _appointment->repeats;
     } else {
         const LocalDateTime now = Clock::now();
         _selectedDate = date;
@@ -42,64 +44,64 @@ _EditEventDialogState::_EditEventDialogState(LocalDateTime date, std::optional<A
     }
 }
 
-void _EditEventDialogState::setSelectedDate(LocalDateTime date) {
+void EditEventDialogState::setSelectedDate(LocalDateTime date) {
     _selectedDate = date;
     emit changed();
 }
 
-void _EditEventDialogState::setSelectedTime(TimeOfDay time) {
+void EditEventDialogState::setSelectedTime(TimeOfDay time) {
     _selectedTime = time;
     emit changed();
 }
 
-void _EditEventDialogState::setRepeats(qint64 code) {
+void EditEventDialogState::setRepeats(qint64 code) {
     _repeats = code;
     emit changed();
 }
 
-void _EditEventDialogState::toggleNotification() {
+void EditEventDialogState::toggleNotification() {
     _hasNotification = !_hasNotification;
     emit changed();
 }
 
-void _EditEventDialogState::toggleRepeatVisible() {
+void EditEventDialogState::toggleRepeatVisible() {
     _isRepeatVisible = !_isRepeatVisible;
     emit changed();
 }
 
-void _EditEventDialogState::toggleMusic() {
+void EditEventDialogState::toggleMusic() {
     _music = !_music;
     if (_music) _bell = false;
     emit changed();
 }
 
-void _EditEventDialogState::toggleBell() {
+void EditEventDialogState::toggleBell() {
     _bell = !_bell;
     if (_bell) _music = false;
     emit changed();
 }
 
-QList<qint64> _EditEventDialogState::repeatOptions() const { return editorRepeatCodes(_selectedDate); }
+QList<qint64> EditEventDialogState::repeatOptions() const { return editorRepeatCodes(_selectedDate); }
 
-QString _EditEventDialogState::_getOrdinalSuffix(qint64 n) { return ordinalSuffix(n); }
+QString EditEventDialogState::_getOrdinalSuffix(qint64 n) { return ordinalSuffix(n); }
 
-QString _EditEventDialogState::_getRepeatLabel(qint64 code, const LocalDateTime& date) {
+QString EditEventDialogState::_getRepeatLabel(qint64 code, const LocalDateTime& date) {
     return repeatRule(code).label(date);
 }
 
-bool _EditEventDialogState::_isLastDayOfMonth(const LocalDateTime& date) { return isLastDayOfMonth(date); }
+bool EditEventDialogState::_isLastDayOfMonth(const LocalDateTime& date) { return isLastDayOfMonth(date); }
 
-QString _EditEventDialogState::timeText(TimeOfDay time) { return formatTime(time); }
+QString EditEventDialogState::timeText(TimeOfDay time) { return formatTime(time); }
 
-qint64 _EditEventDialogState::earlyMinutes(const QString& text) {
+qint64 EditEventDialogState::earlyMinutes(const QString& text) {
     bool ok = false;
     const qint64 minutes = text.trimmed().toLongLong(&ok, 10);
     return ok ? minutes : 0;
 }
 
-Appointment _EditEventDialogState::buildAppointment() const {
+Appointment EditEventDialogState::buildAppointment() const {
     Appointment a;
-    if (appointment_) a.id = appointment_->id;
+    if (_appointment) a.id = _appointment->id;
     a.datum = _selectedDate;
     a.wann = _selectedTime;
     a.text = _text;
@@ -113,15 +115,15 @@ Appointment _EditEventDialogState::buildAppointment() const {
     return a;
 }
 
-void _EditEventDialogState::closeDialog() {
-    if (dialog_ && isModalDialogOpen(dialog_)) closeModalDialog(dialog_);
+void EditEventDialogState::closeDialog() {
+    if (_dialog && isModalDialogOpen(_dialog)) closeModalDialog(_dialog);
 }
 
-QCoro::Task<void> _EditEventDialogState::_pickDate() {
-    const QPointer<_EditEventDialogState> self(this);
+QCoro::Task<void> EditEventDialogState::_pickDate() {
+    const QPointer<EditEventDialogState> self(this);
     const LocalDateTime initial = _selectedDate;
     const std::optional<QDate> picked = co_await DatePickerDialog::pick(
-        dialog_, QDate(initial.year(), initial.month(), initial.day()), QDate(2000, 1, 1), QDate(2100, 1, 1));
+        _dialog, QDate(initial.year(), initial.month(), initial.day()), QDate(2000, 1, 1), QDate(2100, 1, 1));
     if (!picked || !self) co_return;
     const LocalDateTime day = LocalDateTime::local(picked->year(), picked->month(), picked->day());
     log(QStringLiteral("Date picker selected: ") + day.toIso() + QStringLiteral(" (isUtc: ") + boolText(day.isUtc()) +
@@ -131,16 +133,16 @@ QCoro::Task<void> _EditEventDialogState::_pickDate() {
     emit changed();
 }
 
-QCoro::Task<void> _EditEventDialogState::_pickTime() {
-    const QPointer<_EditEventDialogState> self(this);
+QCoro::Task<void> EditEventDialogState::_pickTime() {
+    const QPointer<EditEventDialogState> self(this);
     const std::optional<QTime> picked =
-        co_await TimePickerDialog::pick(dialog_, QTime(_selectedTime.hour, _selectedTime.minute));
+        co_await TimePickerDialog::pick(_dialog, QTime(_selectedTime.hour, _selectedTime.minute));
     if (!picked || !self) co_return;
     setSelectedTime(TimeOfDay{picked->hour(), picked->minute()});
 }
 
-QCoro::Task<void> _EditEventDialogState::_save() {
-    if (flowRunning_) co_return;
+QCoro::Task<void> EditEventDialogState::_save() {
+    if (_flowRunning) co_return;
     if (_text.trimmed().isEmpty()) {
         closeDialog();
         co_return;
@@ -159,7 +161,7 @@ QCoro::Task<void> _EditEventDialogState::_save() {
 
     // From here on the dialog (and this state with it) may be closed and deleted while a call is
     // awaited: only locals and the guard are used after the first suspension.
-    const QPointer<_EditEventDialogState> self(this);
+    const QPointer<EditEventDialogState> self(this);
     const FlowGuard flow(this);
     if (!appointment.id) {
         // A new appointment; also one handed in without an id, which has no row to update.
@@ -176,14 +178,16 @@ QCoro::Task<void> _EditEventDialogState::_save() {
     if (self) self->closeDialog();
 }
 
-QCoro::Task<void> _EditEventDialogState::_delete() {
-    if (flowRunning_) co_return;
-    const QPointer<_EditEventDialogState> self(this);
+QCoro::Task<void> EditEventDialogState::_delete() {
+    if (_flowRunning) co_return;
+    const QPointer<EditEventDialogState> self(this);
     const FlowGuard flow(this);
-    if (appointment_ && appointment_->id) {
-        const qint64 id = *appointment_->id;
+    if (_appointment && _appointment->id) {
+        const qint64 id = *_appointment->id;
         co_await DatabaseHelper::instance().deleteAppointment(id);
         co_await AlarmHelper::instance().cancelAlarm(id);
     }
     if (self) self->closeDialog();
 }
+
+}  // namespace dayvane

@@ -24,12 +24,14 @@
 
 #include <optional>
 
-class _EditEventDialogState : public QObject {
+namespace dayvane {
+
+class EditEventDialogState : public QObject {
     Q_OBJECT
 public:
     // `date`: the day for a new appointment. `appointment`: the one being edited, or none.
     // The initial time of a new appointment is the current time of day (Clock::now()).
-    _EditEventDialogState(LocalDateTime date, std::optional<Appointment> appointment, QWidget* dialog = nullptr);
+    EditEventDialogState(LocalDateTime date, std::optional<Appointment> appointment, QWidget* dialog = nullptr);
 
     // --- state (read) ---
     const LocalDateTime& selectedDate() const { return _selectedDate; }
@@ -41,7 +43,7 @@ public:
     bool music() const { return _music; }
     qint64 repeats() const { return _repeats; }
     bool isRepeatVisible() const { return _isRepeatVisible; }
-    bool isNew() const { return !appointment_.has_value(); }
+    bool isNew() const { return !_appointment.has_value(); }
 
     // --- control actions; each change emits changed() ---
     // The two texts are typed into the dialog's fields; setting them does not emit changed(),
@@ -96,21 +98,21 @@ private:
     // Marks a save or delete flow as running for its lifetime (also when it fails).
     class FlowGuard {
     public:
-        explicit FlowGuard(_EditEventDialogState* state) : state_(state) { state->flowRunning_ = true; }
+        explicit FlowGuard(EditEventDialogState* state) : _state(state) { state->_flowRunning = true; }
         ~FlowGuard() {
-            if (state_) state_->flowRunning_ = false;
+            if (_state) _state->_flowRunning = false;
         }
         FlowGuard(const FlowGuard&) = delete;
         FlowGuard& operator=(const FlowGuard&) = delete;
 
     private:
-        QPointer<_EditEventDialogState> state_;
+        QPointer<EditEventDialogState> _state;
     };
 
     void closeDialog();
 
-    const std::optional<Appointment> appointment_;
-    QPointer<QWidget> dialog_;
+    const std::optional<Appointment> _appointment;
+    QPointer<QWidget> _dialog;
 
     LocalDateTime _selectedDate;
     TimeOfDay _selectedTime;
@@ -121,5 +123,7 @@ private:
     bool _music = false;
     qint64 _repeats = 0;
     bool _isRepeatVisible = false;
-    bool flowRunning_ = false;
+    bool _flowRunning = false;
 };
+
+}  // namespace dayvane

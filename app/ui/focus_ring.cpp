@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+namespace dayvane {
+
 namespace {
 
 FocusRing* theRing = nullptr;
@@ -65,24 +67,24 @@ FocusRing::FocusRing() : QObject(qApp) {
     connect(this, &QObject::destroyed, [] { theRing = nullptr; });
 }
 
-QWidget* FocusRing::target() const { return overlay_ && overlay_->isVisible() ? target_.data() : nullptr; }
+QWidget* FocusRing::target() const { return _overlay && _overlay->isVisible() ? _target.data() : nullptr; }
 
 bool FocusRing::isKeyboardFocus(const QWidget* widget) {
-    return theRing && theRing->keyboard_ && widget && widget->hasFocus();
+    return theRing && theRing->_keyboard && widget && widget->hasFocus();
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (!keyboard_ && !isModifier(static_cast<QKeyEvent*>(event)->key())) {
-                keyboard_ = true;
+            if (!_keyboard && !isModifier(static_cast<QKeyEvent*>(event)->key())) {
+                _keyboard = true;
                 follow();
             }
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (keyboard_) {
-                keyboard_ = false;
+            if (_keyboard) {
+                _keyboard = false;
                 follow();
             }
             break;
@@ -90,10 +92,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-            if (watched == target_.data() && !followQueued_) {
+            if (watched == _target.data() && !_followQueued) {
                 // After the widget has settled, not in the middle of its own layout pass.
-                followQueued_ = true;
-                QMetaObject::invokeMethod(this, [this] { followQueued_ = false; follow(); }, Qt::QueuedConnection);
+                _followQueued = true;
+                QMetaObject::invokeMethod(this, [this] { _followQueued = false; follow(); }, Qt::QueuedConnection);
             }
             break;
         default: break;
@@ -105,16 +107,18 @@ void FocusRing::follow() {
     QWidget* focus = QApplication::focusWidget();
     // Item views draw their own current row; let them repaint it for the new mode.
     if (auto* view = qobject_cast<QAbstractScrollArea*>(focus)) view->viewport()->update();
-    const bool show = keyboard_ && focus && focus->isVisible() && focus->parentWidget() && wantsRing(focus);
-    target_ = show ? focus : nullptr;
+    const bool show = _keyboard && focus && focus->isVisible() && focus->parentWidget() && wantsRing(focus);
+    _target = show ? focus : nullptr;
     if (!show) {
-        if (overlay_) overlay_->hide();
+        if (_overlay) _overlay->hide();
         return;
     }
-    if (!overlay_) overlay_ = new RingOverlay(focus->parentWidget());
-    else if (overlay_->parentWidget() != focus->parentWidget()) overlay_->setParent(focus->parentWidget());
-    overlay_->setGeometry(focus->geometry());
-    overlay_->raise();
-    overlay_->show();
-    overlay_->update();
+    if (!_overlay) _overlay = new RingOverlay(focus->parentWidget());
+    else if (_overlay->parentWidget() != focus->parentWidget()) _overlay->setParent(focus->parentWidget());
+    _overlay->setGeometry(focus->geometry());
+    _overlay->raise();
+    _overlay->show();
+    _overlay->update();
 }
+
+}  // namespace dayvane

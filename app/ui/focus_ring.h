@@ -18,13 +18,15 @@
 
 class QWidget;
 
+namespace dayvane {
+
 class FocusRing : public QObject {
     Q_OBJECT
 public:
     static FocusRing& install();
 
     // Whether the last input was a key press (and not a mouse press since).
-    bool keyboardMode() const { return keyboard_; }
+    bool keyboardMode() const { return _keyboard; }
     // The widget the ring is shown around now, or nullptr.
     QWidget* target() const;
     // Whether `widget` has the focus and the user is working with the keyboard.
@@ -37,8 +39,10 @@ private:
     FocusRing();
     void follow();
 
-    bool keyboard_ = false;
-    bool followQueued_ = false;
-    QPointer<QWidget> target_;
-    QPointer<QWidget> overlay_;
+    bool _keyboard = false;
+    bool _followQueued = false;
+    QPointer<QWidget> _target;
+    QPointer<QWidget> _overlay;
 };
+
+}  // namespace dayvane

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace dayvane {
+
 namespace {
 // Light-theme splash and highlight of the toolkit: grey at alpha 0x66.
 constexpr QRgb kSplash = 0x66C8C8C8;
@@ -12,45 +14,45 @@ constexpr int kSpreadMs = 300;
 constexpr int kFadeMs = 200;
 }  // namespace
 
-InkRipple::InkRipple(QWidget* owner) : QObject(owner), owner_(owner) {
-    spread_.setStartValue(0.0);
-    spread_.setEndValue(1.0);
-    spread_.setDuration(kSpreadMs);
-    spread_.setEasingCurve(QEasingCurve::OutCubic);
-    fade_.setStartValue(1.0);
-    fade_.setEndValue(0.0);
-    fade_.setDuration(kFadeMs);
-    connect(&spread_, &QVariantAnimation::valueChanged, owner_, [this] { owner_->update(); });
-    connect(&fade_, &QVariantAnimation::valueChanged, owner_, [this] { owner_->update(); });
-    connect(&spread_, &QVariantAnimation::finished, this, [this] {
-        if (!pressed_) fade_.start();
+InkRipple::InkRipple(QWidget* owner) : QObject(owner), _owner(owner) {
+    _spread.setStartValue(0.0);
+    _spread.setEndValue(1.0);
+    _spread.setDuration(kSpreadMs);
+    _spread.setEasingCurve(QEasingCurve::OutCubic);
+    _fade.setStartValue(1.0);
+    _fade.setEndValue(0.0);
+    _fade.setDuration(kFadeMs);
+    connect(&_spread, &QVariantAnimation::valueChanged, _owner, [this] { _owner->update(); });
+    connect(&_fade, &QVariantAnimation::valueChanged, _owner, [this] { _owner->update(); });
+    connect(&_spread, &QVariantAnimation::finished, this, [this] {
+        if (!_pressed) _fade.start();
     });
 }
 
 void InkRipple::press(QPointF at) {
-    centre_ = at;
-    pressed_ = true;
-    fade_.stop();
-    spread_.stop();
-    spread_.start();
+    _centre = at;
+    _pressed = true;
+    _fade.stop();
+    _spread.stop();
+    _spread.start();
 }
 
 void InkRipple::release() {
-    pressed_ = false;
-    if (spread_.state() != QAbstractAnimation::Running) fade_.start();
+    _pressed = false;
+    if (_spread.state() != QAbstractAnimation::Running) _fade.start();
 }
 
 bool InkRipple::isActive() const {
-    return pressed_ || spread_.state() == QAbstractAnimation::Running || fade_.state() == QAbstractAnimation::Running;
+    return _pressed || _spread.state() == QAbstractAnimation::Running || _fade.state() == QAbstractAnimation::Running;
 }
 
 void InkRipple::paint(QPainter& painter) const {
     if (!isActive()) return;
-    const QRectF area = owner_->rect();
-    const double reach = std::hypot(std::max(centre_.x(), area.width() - centre_.x()),
-                                    std::max(centre_.y(), area.height() - centre_.y()));
-    const double progress = spread_.state() == QAbstractAnimation::Running ? spread_.currentValue().toDouble() : 1.0;
-    const double opacity = fade_.state() == QAbstractAnimation::Running ? fade_.currentValue().toDouble() : 1.0;
+    const QRectF area = _owner->rect();
+    const double reach = std::hypot(std::max(_centre.x(), area.width() - _centre.x()),
+                                    std::max(_centre.y(), area.height() - _centre.y()));
+    const double progress = _spread.state() == QAbstractAnimation::Running ? _spread.currentValue().toDouble() : 1.0;
+    const double opacity = _fade.state() == QAbstractAnimation::Running ? _fade.currentValue().toDouble() : 1.0;
     QColor colour = QColor::fromRgba(kSplash);
     colour.setAlphaF(colour.alphaF() * opacity);
     painter.save();
@@ -59,6 +61,8 @@ void InkRipple::paint(QPainter& painter) const {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     const double radius = reach * progress;
-    painter.drawEllipse(centre_, radius, radius);
+    painter.drawEllipse(_centre, radius, radius);
     painter.restore();
 }
+
+}  // namespace dayvane

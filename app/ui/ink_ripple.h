@@ -11,6 +11,8 @@
 class QPainter;
 class QWidget;
 
+namespace dayvane {
+
 class InkRipple : public QObject {
 public:
     explicit InkRipple(QWidget* owner);
@@ -22,9 +24,11 @@ public:
     bool isActive() const;
 
 private:
-    QWidget* owner_;
-    QPointF centre_;
-    QVariantAnimation spread_;
-    QVariantAnimation fade_;
-    bool pressed_ = false;
+    QWidget* _owner;
+    QPointF _centre;
+    QVariantAnimation _spread;
+    QVariantAnimation _fade;
+    bool _pressed = false;
 };
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace dayvane {
+
 namespace material_icons {
 
 QIcon icon(char16_t codePoint, QColor color, int pixelSize, qreal dpr) {
@@ -18,3 +20,5 @@ QIcon icon(char16_t codePoint, QColor color, int pixelSize, qreal dpr) {
 }
 
 }  // namespace material_icons
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QString>
 
+namespace dayvane {
+
 namespace material_icons {
 
 inline constexpr char16_t calendarToday = 0xe935;
@@ -39,3 +41,5 @@ inline QFont font(int pixelSize) {
 QIcon icon(char16_t codePoint, QColor color, int pixelSize, qreal dpr = 2.0);
 
 }  // namespace material_icons
+
+}  // namespace dayvane

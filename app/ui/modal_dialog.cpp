@@ -13,6 +13,8 @@
 #include <coroutine>
 #include <memory>
 
+namespace dayvane {
+
 namespace {
 
 // Shared between the barrier and the awaiting caller, so the caller never touches a barrier that
@@ -51,8 +53,8 @@ QHash<QWidget*, QPointer<ModalBarrier>>& openDialogs() {
 class ModalBarrier : public QWidget {
 public:
     ModalBarrier(QWidget* host, QWidget* dialog)
-        : QWidget(host), host_(host), dialog_(dialog), previousFocus_(QApplication::focusWidget()),
-          state_(std::make_shared<ModalState>()) {
+        : QWidget(host), _host(host), _dialog(dialog), _previousFocus(QApplication::focusWidget()),
+          _state(std::make_shared<ModalState>()) {
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
         dialog->setParent(this);
@@ -75,31 +77,31 @@ public:
         forget();
         // The dialog goes first, while this object is still whole: its destroyed() signal would
         // otherwise reach close() on a half-destroyed barrier.
-        if (dialog_) {
-            QObject::disconnect(dialog_, nullptr, this, nullptr);
-            delete dialog_.data();
+        if (_dialog) {
+            QObject::disconnect(_dialog, nullptr, this, nullptr);
+            delete _dialog.data();
         }
-        state_->finish();
+        _state->finish();
     }
 
-    std::shared_ptr<ModalState> state() const { return state_; }
+    std::shared_ptr<ModalState> state() const { return _state; }
 
     void close() {
-        if (state_->closed) return;
+        if (_state->closed) return;
         forget();
         const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == this;
         hide();
-        if (hadFocus && previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
+        if (hadFocus && _previousFocus && _previousFocus->isVisible()) _previousFocus->setFocus(Qt::OtherFocusReason);
         deleteLater();
-        state_->finish();
+        _state->finish();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == host_ && event->type() == QEvent::Resize) {
-            setGeometry(host_->rect());
+        if (watched == _host && event->type() == QEvent::Resize) {
+            setGeometry(_host->rect());
             relayout();
-        } else if (watched == dialog_ && !state_->closed) {
+        } else if (watched == _dialog && !_state->closed) {
             switch (event->type()) {
                 case QEvent::LayoutRequest: relayout(); break;
                 case QEvent::Close: QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); break;
@@ -111,13 +113,13 @@ protected:
 
     // Keeps Tab and Shift+Tab inside the dialog, going round.
     bool focusNextPrevChild(bool next) override {
-        if (!dialog_) return QWidget::focusNextPrevChild(next);
+        if (!_dialog) return QWidget::focusNextPrevChild(next);
         QWidget* start = QApplication::focusWidget();
-        if (!start || !isAncestorOf(start)) start = dialog_;
+        if (!start || !isAncestorOf(start)) start = _dialog;
         QWidget* candidate = start;
         do {
             candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-            if (candidate != start && dialog_->isAncestorOf(candidate) && candidate->isVisibleTo(dialog_) &&
+            if (candidate != start && _dialog->isAncestorOf(candidate) && candidate->isVisibleTo(_dialog) &&
                 candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
                 candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 return true;
@@ -129,7 +131,7 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgba(kBarrierColor)); }
 
     void mousePressEvent(QMouseEvent* event) override {
-        if (!dialog_ || !dialog_->geometry().contains(event->position().toPoint())) close();
+        if (!_dialog || !_dialog->geometry().contains(event->position().toPoint())) close();
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
@@ -150,26 +152,26 @@ private:
         for (auto it = dialogs.begin(); it != dialogs.end();) {
             if (it.value() == this || it.value().isNull()) it = dialogs.erase(it); else ++it;
         }
-        if (host_) host_->removeEventFilter(this);
+        if (_host) _host->removeEventFilter(this);
     }
 
     void relayout() {
-        if (!dialog_) return;
+        if (!_dialog) return;
         // A dialog may ask for its own distance from the area's edges (property "modalInset").
-        const QVariant inset = dialog_->property("modalInset");
+        const QVariant inset = _dialog->property("modalInset");
         const int horizontal = inset.isValid() ? inset.toInt() : kHorizontalInset;
         const int vertical = inset.isValid() ? inset.toInt() : kVerticalInset;
         const QSize room(std::max(0, width() - 2 * horizontal), std::max(0, height() - 2 * vertical));
-        QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSizeHint());
-        if (dialog_->hasHeightForWidth()) size.setHeight(dialog_->heightForWidth(std::min(size.width(), room.width())));
-        size = size.boundedTo(room).boundedTo(dialog_->maximumSize()).expandedTo(dialog_->minimumSize());
-        dialog_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        QSize size = _dialog->sizeHint().expandedTo(_dialog->minimumSizeHint());
+        if (_dialog->hasHeightForWidth()) size.setHeight(_dialog->heightForWidth(std::min(size.width(), room.width())));
+        size = size.boundedTo(room).boundedTo(_dialog->maximumSize()).expandedTo(_dialog->minimumSize());
+        _dialog->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
-    QPointer<QWidget> host_;
-    QPointer<QWidget> dialog_;
-    QPointer<QWidget> previousFocus_;
-    std::shared_ptr<ModalState> state_;
+    QPointer<QWidget> _host;
+    QPointer<QWidget> _dialog;
+    QPointer<QWidget> _previousFocus;
+    std::shared_ptr<ModalState> _state;
 };
 
 QWidget* barrierHost(QWidget* page) {
@@ -206,3 +208,5 @@ void paintDialogFrame(QWidget* dialog, QColor fill) {
     painter.setBrush(fill);
     painter.drawRoundedRect(dialog->rect(), 8, 8);
 }
+
+}  // namespace dayvane

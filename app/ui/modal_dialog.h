@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+namespace dayvane {
+
 QCoro::Task<void> showModalDialog(QWidget* page, QWidget* dialog);
 // Closes the dialog's barrier; a no-op when `dialog` is not open (also for a deleted dialog).
 void closeModalDialog(QWidget* dialog);
@@ -26,3 +28,5 @@ bool isModalDialogOpen(QWidget* dialog);
 // Paints a dialog's frame: its whole rectangle with corners of radius 8, filled with `fill`.
 // Called from the dialog's paintEvent.
 void paintDialogFrame(QWidget* dialog, QColor fill);
+
+}  // namespace dayvane

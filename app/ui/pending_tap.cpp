@@ -3,44 +3,46 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+namespace dayvane {
+
 PendingTap::PendingTap(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &PendingTap::commit);
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &PendingTap::commit);
 }
 
 PendingTap::~PendingTap() {
-    if (filtering_ && qApp) qApp->removeEventFilter(this);
+    if (_filtering && qApp) qApp->removeEventFilter(this);
 }
 
 void PendingTap::arm(QWidget* source, std::function<void()> action, int intervalMs) {
     commit();
-    source_ = source;
-    action_ = std::move(action);
-    if (!filtering_ && qApp) {
+    _source = source;
+    _action = std::move(action);
+    if (!_filtering && qApp) {
         qApp->installEventFilter(this);
-        filtering_ = true;
+        _filtering = true;
     }
-    timer_.start(intervalMs);
+    _timer.start(intervalMs);
 }
 
 void PendingTap::cancel(QWidget* source) {
-    if (source_ == source) clear();
+    if (_source == source) clear();
 }
 
 void PendingTap::commit() {
-    if (!action_) return;
+    if (!_action) return;
     // The action may rebuild the screen (or arm a new tap): take it out first.
-    const std::function<void()> action = std::move(action_);
+    const std::function<void()> action = std::move(_action);
     clear();
     action();
 }
 
 void PendingTap::clear() {
-    action_ = nullptr;
-    source_ = nullptr;
-    timer_.stop();
-    if (filtering_ && qApp) qApp->removeEventFilter(this);
-    filtering_ = false;
+    _action = nullptr;
+    _source = nullptr;
+    _timer.stop();
+    if (_filtering && qApp) qApp->removeEventFilter(this);
+    _filtering = false;
 }
 
 bool PendingTap::eventFilter(QObject* watched, QEvent* event) {
@@ -57,13 +59,15 @@ bool PendingTap::eventFilter(QObject* watched, QEvent* event) {
     auto* target = qobject_cast<QWidget*>(watched);
     // The platform's window sees a press before the widget under the pointer does; only widgets
     // are compared here, so the press is resolved once, on its way to the widget.
-    if (!target || !action_) return false;
-    if (!source_ || target->window() != source_->window()) return false;
+    if (!target || !_action) return false;
+    if (!_source || target->window() != _source->window()) return false;
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // A second press on the same cell may make a double tap; the cell decides.
-        if (mouse->button() == Qt::LeftButton && (target == source_ || source_->isAncestorOf(target))) return false;
+        if (mouse->button() == Qt::LeftButton && (target == _source || _source->isAncestorOf(target))) return false;
     }
     commit();
     return false;
 }
+
+}  // namespace dayvane

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 class PendingTap : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,7 @@ public:
     void cancel(QWidget* source);
     // Runs the pending tap now, if there is one.
     void commit();
-    bool isPending() const { return static_cast<bool>(action_); }
+    bool isPending() const { return static_cast<bool>(_action); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,8 +41,10 @@ protected:
 private:
     void clear();
 
-    QPointer<QWidget> source_;
-    std::function<void()> action_;
-    QTimer timer_;
-    bool filtering_ = false;
+    QPointer<QWidget> _source;
+    std::function<void()> _action;
+    QTimer _timer;
+    bool _filtering = false;
 };
+
+}  // namespace dayvane

@@ -3,8 +3,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace dayvane {
+
 PressableRow::PressableRow(std::function<void()> onPress, QWidget* parent)
-    : QWidget(parent), onPress_(std::move(onPress)) {
+    : QWidget(parent), _onPress(std::move(onPress)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -20,14 +22,16 @@ void PressableRow::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier)
         return QWidget::keyPressEvent(event);
-    if (event->key() != Qt::Key_Space && !(enter && pressOnEnter_)) return QWidget::keyPressEvent(event);
+    if (event->key() != Qt::Key_Space && !(enter && _pressOnEnter)) return QWidget::keyPressEvent(event);
     event->accept();
     press();
 }
 
 void PressableRow::press() {
-    if (!onPress_) return;
+    if (!_onPress) return;
     // The callback may rebuild the screen and delete this row: copy it first.
-    const std::function<void()> onPress = onPress_;
+    const std::function<void()> onPress = _onPress;
     onPress();
 }
+
+}  // namespace dayvane

@@ -8,10 +8,12 @@
 
 #include <functional>
 
+namespace dayvane {
+
 class PressableRow : public QWidget {
 public:
     PressableRow(std::function<void()> onPress, QWidget* parent = nullptr);
-    void setPressOnEnter(bool pressOnEnter) { pressOnEnter_ = pressOnEnter; }
+    void setPressOnEnter(bool pressOnEnter) { _pressOnEnter = pressOnEnter; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -21,6 +23,8 @@ protected:
 private:
     void press();
 
-    std::function<void()> onPress_;
-    bool pressOnEnter_ = false;
+    std::function<void()> _onPress;
+    bool _pressOnEnter = false;
 };
+
+}  // namespace dayvane

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace dayvane {
+
 namespace {
 
 constexpr QRgb kLinkBlue = 0xFF2196F3;
@@ -55,7 +57,7 @@ QString chooseWithFileDialog(QWidget* parent, bool forExport) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* parent)
-    : QWidget(parent), fontSize_(fontSize), state_(new _SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
+    : QWidget(parent), _fontSize(fontSize), _state(new SettingsDialogState(fontSize, std::move(onFontSizeChanged), this)) {
     setObjectName(QStringLiteral("SettingsDialog"));
     accessibility::install();
     accessibility::setRole(this, QAccessible::Dialog);
@@ -65,64 +67,64 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     layout->setContentsMargins(24, 20, 24, 12);
     layout->setSpacing(8);
 
-    fontSizeLine_ = new QLabel(this);
-    fontSizeLine_->setObjectName(QStringLiteral("fontSizeLine"));
-    fontSizeLine_->setFont(sized(kLineSize));
-    fontSizeLine_->setTextFormat(Qt::RichText);
-    layout->addWidget(fontSizeLine_);
+    _fontSizeLine = new QLabel(this);
+    _fontSizeLine->setObjectName(QStringLiteral("fontSizeLine"));
+    _fontSizeLine->setFont(sized(kLineSize));
+    _fontSizeLine->setTextFormat(Qt::RichText);
+    layout->addWidget(_fontSizeLine);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
-    slider_->setObjectName(QStringLiteral("fontSizeSlider"));
-    slider_->setRange(0, _SettingsDialogState::kSliderDivisions);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(1);
-    slider_->setTracking(true);
-    slider_->setMinimumWidth(240);
-    slider_->setCursor(Qt::PointingHandCursor);
-    accessibility::setValueScale(slider_, _SettingsDialogState::sliderValue(0),
-                                 _SettingsDialogState::sliderValue(1) - _SettingsDialogState::sliderValue(0));
-    slider_->setAccessibleName(QStringLiteral("Font size"));
-    layout->addWidget(slider_);
+    _slider = new QSlider(Qt::Horizontal, this);
+    _slider->setObjectName(QStringLiteral("fontSizeSlider"));
+    _slider->setRange(0, SettingsDialogState::kSliderDivisions);
+    _slider->setSingleStep(1);
+    _slider->setPageStep(1);
+    _slider->setTracking(true);
+    _slider->setMinimumWidth(240);
+    _slider->setCursor(Qt::PointingHandCursor);
+    accessibility::setValueScale(_slider, SettingsDialogState::sliderValue(0),
+                                 SettingsDialogState::sliderValue(1) - SettingsDialogState::sliderValue(0));
+    _slider->setAccessibleName(QStringLiteral("Font size"));
+    layout->addWidget(_slider);
     // The slider's value label: a bubble over the handle while the slider is held, as sliders
     // with divisions show their value; not part of the layout.
-    sliderValueLabel_ = new QLabel(this);
-    sliderValueLabel_->setObjectName(QStringLiteral("sliderValueLabel"));
-    sliderValueLabel_->setFont(sized(kOptionSize));
-    sliderValueLabel_->setAlignment(Qt::AlignCenter);
-    sliderValueLabel_->setFixedSize(kValueBubbleWidth, kValueBubbleHeight);
-    sliderValueLabel_->hide();
+    _sliderValueLabel = new QLabel(this);
+    _sliderValueLabel->setObjectName(QStringLiteral("sliderValueLabel"));
+    _sliderValueLabel->setFont(sized(kOptionSize));
+    _sliderValueLabel->setAlignment(Qt::AlignCenter);
+    _sliderValueLabel->setFixedSize(kValueBubbleWidth, kValueBubbleHeight);
+    _sliderValueLabel->hide();
 
-    themeHeading_ = new QLabel(QStringLiteral("Color Theme:"), this);
-    themeHeading_->setFont(sized(kLineSize));
-    layout->addWidget(themeHeading_);
+    _themeHeading = new QLabel(QStringLiteral("Color Theme:"), this);
+    _themeHeading->setFont(sized(kLineSize));
+    layout->addWidget(_themeHeading);
 
     for (int i = 0; i < 3; ++i) {
         const ColorMode mode = kModes[i];
-        auto* row = new PressableRow([state = state_, mode] { state->selectColorMode(mode); }, this);
+        auto* row = new PressableRow([state = _state, mode] { state->selectColorMode(mode); }, this);
         row->setObjectName(QStringLiteral("themeOption%1").arg(i));
         accessibility::setRole(row, QAccessible::RadioButton);
-        row->setAccessibleName(_SettingsDialogState::colorModeLabel(mode));
+        row->setAccessibleName(SettingsDialogState::colorModeLabel(mode));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 4, 4, 4);
         rowLayout->setSpacing(12);
-        themeRadios_[i] = new QLabel(row);
-        themeRadios_[i]->setFont(material_icons::font(kRadioSize));
-        themeLabels_[i] = new QLabel(_SettingsDialogState::colorModeLabel(mode), row);
-        themeLabels_[i]->setFont(sized(kOptionSize));
-        rowLayout->addWidget(themeRadios_[i]);
-        rowLayout->addWidget(themeLabels_[i], 1);
-        themeRows_[i] = row;
+        _themeRadios[i] = new QLabel(row);
+        _themeRadios[i]->setFont(material_icons::font(kRadioSize));
+        _themeLabels[i] = new QLabel(SettingsDialogState::colorModeLabel(mode), row);
+        _themeLabels[i]->setFont(sized(kOptionSize));
+        rowLayout->addWidget(_themeRadios[i]);
+        rowLayout->addWidget(_themeLabels[i], 1);
+        _themeRows[i] = row;
         layout->addWidget(row);
     }
 
     // Calendar files: a chosen file is handed to the state, which reports back in the message line.
-    chooseCalendarFile_ = &chooseWithFileDialog;
+    _chooseCalendarFile = &chooseWithFileDialog;
     auto calendarFileRow = [this, layout](const QString& name, const QString& text, bool forExport, QLabel** label) {
         auto* row = new PressableRow(
             [this, forExport] {
-                const QString path = chooseCalendarFile_ ? chooseCalendarFile_(window(), forExport) : QString();
+                const QString path = _chooseCalendarFile ? _chooseCalendarFile(window(), forExport) : QString();
                 if (path.isEmpty()) return;
-                runDetached(forExport ? state_->exportCalendarFile(path) : state_->importCalendarFile(path));
+                runDetached(forExport ? _state->exportCalendarFile(path) : _state->importCalendarFile(path));
             },
             this);
         row->setObjectName(name);
@@ -138,39 +140,39 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
         return row;
     };
     layout->addSpacing(4);
-    importRow_ = calendarFileRow(QStringLiteral("importCalendarFile"), QStringLiteral("Import calendar file…"), false,
-                                 &importLabel_);
-    exportRow_ = calendarFileRow(QStringLiteral("exportCalendarFile"), QStringLiteral("Export calendar file…"), true,
-                                 &exportLabel_);
-    calendarFileMessage_ = new QLabel(this);
-    calendarFileMessage_->setObjectName(QStringLiteral("calendarFileMessage"));
-    calendarFileMessage_->setFont(sized(kOptionSize));
-    calendarFileMessage_->setWordWrap(true);
-    calendarFileMessage_->hide();
-    layout->addWidget(calendarFileMessage_);
+    _importRow = calendarFileRow(QStringLiteral("importCalendarFile"), QStringLiteral("Import calendar file…"), false,
+                                 &_importLabel);
+    _exportRow = calendarFileRow(QStringLiteral("exportCalendarFile"), QStringLiteral("Export calendar file…"), true,
+                                 &_exportLabel);
+    _calendarFileMessage = new QLabel(this);
+    _calendarFileMessage->setObjectName(QStringLiteral("calendarFileMessage"));
+    _calendarFileMessage->setFont(sized(kOptionSize));
+    _calendarFileMessage->setWordWrap(true);
+    _calendarFileMessage->hide();
+    layout->addWidget(_calendarFileMessage);
 
-    version_ = new QLabel(QStringLiteral("Version: ") + _SettingsDialogState::kVersion, this);
-    version_->setFont(sized(kLineSize));
+    _version = new QLabel(QStringLiteral("Version: ") + SettingsDialogState::kVersion, this);
+    _version->setFont(sized(kLineSize));
     layout->addSpacing(8);
-    layout->addWidget(version_);
+    layout->addWidget(_version);
 
     // Only the text reacts, not the free width beside it.
-    auto* linkRow = new PressableRow([state = state_] { runDetached(state->openWebsite()); }, this);
+    auto* linkRow = new PressableRow([state = _state] { runDetached(state->openWebsite()); }, this);
     linkRow->setObjectName(QStringLiteral("websiteLink"));
     linkRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linkRow->setPressOnEnter(true);
     accessibility::setRole(linkRow, QAccessible::Link);
-    linkRow->setAccessibleName(_SettingsDialogState::websiteHost());
-    linkRow->setAccessibleDescription(_SettingsDialogState::kWebsite);
+    linkRow->setAccessibleName(SettingsDialogState::websiteHost());
+    linkRow->setAccessibleDescription(SettingsDialogState::kWebsite);
     auto* linkLayout = new QHBoxLayout(linkRow);
     linkLayout->setContentsMargins(0, 0, 0, 0);
-    link_ = new QLabel(_SettingsDialogState::websiteHost(), linkRow);
+    _link = new QLabel(SettingsDialogState::websiteHost(), linkRow);
     QFont linkFont = sized(kLineSize);
     linkFont.setUnderline(true);
-    link_->setFont(linkFont);
-    link_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(kLinkBlue)));
-    link_->setToolTip(_SettingsDialogState::kWebsite);
-    linkLayout->addWidget(link_);
+    _link->setFont(linkFont);
+    _link->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(kLinkBlue)));
+    _link->setToolTip(SettingsDialogState::kWebsite);
+    linkLayout->addWidget(_link);
     auto* linkLine = new QHBoxLayout;
     linkLine->addWidget(linkRow);
     linkLine->addStretch(1);
@@ -178,25 +180,25 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    okButton_->setObjectName(QStringLiteral("okButton"));
-    okButton_->setFlat(true);
-    okButton_->setCursor(Qt::PointingHandCursor);
-    actions->addWidget(okButton_);
+    _okButton = new QPushButton(QStringLiteral("OK"), this);
+    _okButton->setObjectName(QStringLiteral("okButton"));
+    _okButton->setFlat(true);
+    _okButton->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(_okButton);
     layout->addLayout(actions);
 
-    connect(slider_, &QSlider::valueChanged, state_,
-            [state = state_](int position) { state->onSliderChanged(_SettingsDialogState::sliderValue(position)); });
-    connect(slider_, &QSlider::sliderPressed, this, &SettingsDialog::placeValueBubble);
-    connect(slider_, &QSlider::sliderReleased, sliderValueLabel_, &QWidget::hide);
-    connect(okButton_, &QPushButton::clicked, state_, &_SettingsDialogState::ok);
-    connect(state_, &_SettingsDialogState::changed, this, &SettingsDialog::refresh);
+    connect(_slider, &QSlider::valueChanged, _state,
+            [state = _state](int position) { state->onSliderChanged(SettingsDialogState::sliderValue(position)); });
+    connect(_slider, &QSlider::sliderPressed, this, &SettingsDialog::placeValueBubble);
+    connect(_slider, &QSlider::sliderReleased, _sliderValueLabel, &QWidget::hide);
+    connect(_okButton, &QPushButton::clicked, _state, &SettingsDialogState::ok);
+    connect(_state, &SettingsDialogState::changed, this, &SettingsDialog::refresh);
 }
 
 SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
-    state_->setOnAppointmentsChanged(std::move(callback));
+    _state->setOnAppointmentsChanged(std::move(callback));
 }
 
 QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
@@ -204,111 +206,113 @@ QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().h
 void SettingsDialog::colorSchemeChanged() { refresh(); }
 
 void SettingsDialog::placeValueBubble() {
-    if (!slider_->isSliderDown()) {
-        sliderValueLabel_->hide();
+    if (!_slider->isSliderDown()) {
+        _sliderValueLabel->hide();
         return;
     }
     QStyleOptionSlider option;
-    option.initFrom(slider_);
-    option.orientation = slider_->orientation();
-    option.minimum = slider_->minimum();
-    option.maximum = slider_->maximum();
-    option.sliderPosition = slider_->sliderPosition();
-    option.sliderValue = slider_->value();
-    const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
-    const QPoint top = slider_->mapTo(this, QPoint(handle.center().x(), handle.top()));
-    sliderValueLabel_->move(top.x() - kValueBubbleWidth / 2, std::max(0, top.y() - kValueBubbleHeight - 4));
-    sliderValueLabel_->raise();
-    sliderValueLabel_->show();
+    option.initFrom(_slider);
+    option.orientation = _slider->orientation();
+    option.minimum = _slider->minimum();
+    option.maximum = _slider->maximum();
+    option.sliderPosition = _slider->sliderPosition();
+    option.sliderValue = _slider->value();
+    const QRect handle = _slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, _slider);
+    const QPoint top = _slider->mapTo(this, QPoint(handle.center().x(), handle.top()));
+    _sliderValueLabel->move(top.x() - kValueBubbleWidth / 2, std::max(0, top.y() - kValueBubbleHeight - 4));
+    _sliderValueLabel->raise();
+    _sliderValueLabel->show();
 }
 
 void SettingsDialog::paintEvent(QPaintEvent*) {
-    if (!shown_) return;
+    if (!_shown) return;
     paintDialogFrame(this, QColor::fromRgba(ColorSchemeProvider::of(this).colorScheme->dialogBackground));
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        state_->takeColorModeOnce();
+    if (!_shown) {
+        _shown = true;
+        _state->takeColorModeOnce();
         refresh();
         // The keyboard starts on the slider, whatever the modal layer focused first.
-        QTimer::singleShot(0, slider_, [slider = slider_] { slider->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, _slider, [slider = _slider] { slider->setFocus(Qt::OtherFocusReason); });
     }
 }
 
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     QWidget* focused = QApplication::focusWidget();
-    const auto option = std::find(themeRows_.begin(), themeRows_.end(), focused);
-    if (option != themeRows_.end() &&
+    const auto option = std::find(_themeRows.begin(), _themeRows.end(), focused);
+    if (option != _themeRows.end() &&
         (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
         const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
-        const int next = (static_cast<int>(option - themeRows_.begin()) + step + 3) % 3;
+        const int next = (static_cast<int>(option - _themeRows.begin()) + step + 3) % 3;
         event->accept();
-        state_->selectColorMode(kModes[next]);
-        themeRows_[next]->setFocus(Qt::TabFocusReason);
+        _state->selectColorMode(kModes[next]);
+        _themeRows[next]->setFocus(Qt::TabFocusReason);
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        okButton_->click();
+        _okButton->click();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
 void SettingsDialog::refresh() {
-    if (!shown_) return;  // colours and the pending theme come from the provider, found once placed
+    if (!_shown) return;  // colours and the pending theme come from the provider, found once placed
     const AppColorScheme& scheme = *ColorSchemeProvider::of(this).colorScheme;
-    const _SettingsDialogState& s = *state_;
+    const SettingsDialogState& s = *_state;
     const QString text = rgba(scheme.dialogText);
-    const QString number = _SettingsDialogState::fontSizeText(s.tempFontSize());
+    const QString number = SettingsDialogState::fontSizeText(s.tempFontSize());
 
-    fontSizeLine_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    fontSizeLine_->setText(QStringLiteral("Font Size: <b>%1</b>").arg(number));
+    _fontSizeLine->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _fontSizeLine->setText(QStringLiteral("Font Size: <b>%1</b>").arg(number));
 
     {
-        const QSignalBlocker block(slider_);
-        slider_->setValue(_SettingsDialogState::sliderPosition(s.tempFontSize()));
+        const QSignalBlocker block(_slider);
+        _slider->setValue(SettingsDialogState::sliderPosition(s.tempFontSize()));
     }
     const QString active = rgba(scheme.primaryText);
     const QString inactive = rgba(withAlpha(scheme.primaryText, 77));
     // The groove itself is the inactive part; the sub-page paints the active part over it. No
     // add-page: painted over the groove, a translucent colour would show twice as dark.
-    slider_->setStyleSheet(QStringLiteral("QSlider { min-height: 28px; }"
+    _slider->setStyleSheet(QStringLiteral("QSlider { min-height: 28px; }"
                                           "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                           "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %1; }"
                                           "QSlider::handle:horizontal { background: %1; width: 20px; height: 20px;"
                                           " margin: -8px 0; border-radius: 10px; }")
                                .arg(active, inactive));
-    sliderValueLabel_->setText(number);
-    sliderValueLabel_->setStyleSheet(
+    _sliderValueLabel->setText(number);
+    _sliderValueLabel->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: %1; border-radius: 4px; }").arg(active));
     placeValueBubble();
 
-    themeHeading_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _themeHeading->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     for (int i = 0; i < 3; ++i) {
         const bool selected = kModes[i] == s.tempColorMode();
-        themeRadios_[i]->setText(
+        _themeRadios[i]->setText(
             material_icons::glyph(selected ? material_icons::radioButtonChecked : material_icons::radioButtonUnchecked));
-        themeRadios_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? active : text));
-        themeRadios_[i]->setProperty("selected", selected);
-        accessibility::setChecked(themeRows_[i], selected);
+        _themeRadios[i]->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? active : text));
+        _themeRadios[i]->setProperty("selected", selected);
+        accessibility::setChecked(_themeRows[i], selected);
         // The options are one Tab stop: the selected one.
-        themeRows_[i]->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
-        themeLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+        _themeRows[i]->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
+        _themeLabels[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
-    importLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    exportLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    calendarFileMessage_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    calendarFileMessage_->setText(s.calendarFileMessage());
-    calendarFileMessage_->setVisible(!s.calendarFileMessage().isEmpty());
-    version_->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-    okButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
+    _importLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _exportLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _calendarFileMessage->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _calendarFileMessage->setText(s.calendarFileMessage());
+    _calendarFileMessage->setVisible(!s.calendarFileMessage().isEmpty());
+    _version->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _okButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: 500; background: transparent; }"
                                             "QPushButton:hover { background: %2; border-radius: 4px; }")
                                  .arg(active, rgba(withAlpha(scheme.primaryText, 25))));
     update();
 }
+
+}  // namespace dayvane

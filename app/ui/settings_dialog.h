@@ -5,7 +5,7 @@
 // not wait for it. `onFontSizeChanged` is the shell's font-size setter; it is called, not awaited,
 // on every slider change and on OK. The dialog draws itself in the scheme in force (background
 // dialogBackground, texts dialogText, controls primaryText) and is rebuilt when a new scheme is
-// published; its own text sizes are fixed. The logic lives in _SettingsDialogState.
+// published; its own text sizes are fixed. The logic lives in SettingsDialogState.
 //
 // Keyboard: the slider takes the arrows; the theme options are one stop in the Tab chain (the
 // selected one), where the arrows move to and choose the neighbouring option; the calendar file
@@ -20,10 +20,13 @@
 #include <array>
 #include <functional>
 
-class _SettingsDialogState;
 class QLabel;
 class QPushButton;
 class QSlider;
+
+namespace dayvane {
+
+class SettingsDialogState;
 
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -32,15 +35,15 @@ public:
     ~SettingsDialog() override;
 
     // The font size the dialog was opened with.
-    double fontSize() const { return fontSize_; }
-    _SettingsDialogState& state() const { return *state_; }
+    double fontSize() const { return _fontSize; }
+    SettingsDialogState& state() const { return *_state; }
 
     // Called after an import added appointments (the home page refreshes through it).
     void setOnAppointmentsChanged(std::function<void()> callback);
     // Asks the user for a calendar file: the toolkit's file dialog filtered to *.ics unless
     // replaced (tests). Returns the path, or an empty string when the user cancels.
     using CalendarFileChooser = std::function<QString(QWidget* parent, bool forExport)>;
-    void setCalendarFileChooser(CalendarFileChooser chooser) { chooseCalendarFile_ = std::move(chooser); }
+    void setCalendarFileChooser(CalendarFileChooser chooser) { _chooseCalendarFile = std::move(chooser); }
     QSize sizeHint() const override;
 
 public slots:
@@ -57,23 +60,25 @@ private:
     // Shows the value bubble over the slider's handle while the slider is held, else hides it.
     void placeValueBubble();
 
-    const double fontSize_;
-    _SettingsDialogState* state_;
-    QLabel* fontSizeLine_;
-    QSlider* slider_;
-    QLabel* sliderValueLabel_;
-    QLabel* themeHeading_;
-    std::array<QWidget*, 3> themeRows_{};
-    std::array<QLabel*, 3> themeRadios_{};
-    std::array<QLabel*, 3> themeLabels_{};
-    QWidget* importRow_;
-    QWidget* exportRow_;
-    QLabel* importLabel_;
-    QLabel* exportLabel_;
-    QLabel* calendarFileMessage_;
-    CalendarFileChooser chooseCalendarFile_;
-    QLabel* version_;
-    QLabel* link_;
-    QPushButton* okButton_;
-    bool shown_ = false;
+    const double _fontSize;
+    SettingsDialogState* _state;
+    QLabel* _fontSizeLine;
+    QSlider* _slider;
+    QLabel* _sliderValueLabel;
+    QLabel* _themeHeading;
+    std::array<QWidget*, 3> _themeRows{};
+    std::array<QLabel*, 3> _themeRadios{};
+    std::array<QLabel*, 3> _themeLabels{};
+    QWidget* _importRow;
+    QWidget* _exportRow;
+    QLabel* _importLabel;
+    QLabel* _exportLabel;
+    QLabel* _calendarFileMessage;
+    CalendarFileChooser _chooseCalendarFile;
+    QLabel* _version;
+    QLabel* _link;
+    QPushButton* _okButton;
+    bool _shown = false;
 };
+
+}  // namespace dayvane

@@ -11,33 +11,35 @@
 
 #include <cmath>
 
-_SettingsDialogState::_SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged,
-                                           QWidget* dialog)
-    : QObject(dialog), dialog_(dialog), onFontSizeChanged_(std::move(onFontSizeChanged)), _tempFontSize(fontSize) {}
+namespace dayvane {
 
-void _SettingsDialogState::takeColorModeOnce() {
-    if (colorModeTaken_ || !dialog_) return;
-    _tempColorMode = ColorSchemeProvider::of(dialog_).colorMode;
-    colorModeTaken_ = true;
+SettingsDialogState::SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged,
+                                           QWidget* dialog)
+    : QObject(dialog), _dialog(dialog), _onFontSizeChanged(std::move(onFontSizeChanged)), _tempFontSize(fontSize) {}
+
+void SettingsDialogState::takeColorModeOnce() {
+    if (_colorModeTaken || !_dialog) return;
+    _tempColorMode = ColorSchemeProvider::of(_dialog).colorMode;
+    _colorModeTaken = true;
 }
 
-void _SettingsDialogState::onSliderChanged(double value) {
+void SettingsDialogState::onSliderChanged(double value) {
     _tempFontSize = value;
     emit changed();
-    if (onFontSizeChanged_) onFontSizeChanged_(value);
+    if (_onFontSizeChanged) _onFontSizeChanged(value);
 }
 
-void _SettingsDialogState::selectColorMode(ColorMode mode) {
+void SettingsDialogState::selectColorMode(ColorMode mode) {
     _tempColorMode = mode;
     emit changed();
 }
 
-void _SettingsDialogState::ok() {
+void SettingsDialogState::ok() {
     // Keep what is needed: the setters may rebuild the app, and this state with it.
-    const QPointer<QWidget> dialog = dialog_;
+    const QPointer<QWidget> dialog = _dialog;
     const double size = _tempFontSize;
     const ColorMode mode = _tempColorMode;
-    const std::function<void(double)> setFontSize = onFontSizeChanged_;
+    const std::function<void(double)> setFontSize = _onFontSizeChanged;
     if (setFontSize) setFontSize(size);
     if (dialog) {
         const ColorSchemeProvider::Data& provider = ColorSchemeProvider::of(dialog);
@@ -49,7 +51,7 @@ void _SettingsDialogState::ok() {
     if (dialog) closeModalDialog(dialog);
 }
 
-QCoro::Task<void> _SettingsDialogState::openWebsite() {
+QCoro::Task<void> SettingsDialogState::openWebsite() {
     const QUrl url(kWebsite);
     UrlLauncher* launcher = UrlLauncher::instance();
     if (!url.isValid() || !launcher) co_return;
@@ -58,33 +60,33 @@ QCoro::Task<void> _SettingsDialogState::openWebsite() {
     co_await launcher->launch(address);
 }
 
-QString _SettingsDialogState::fontSizeText(double size) {
+QString SettingsDialogState::fontSizeText(double size) {
     return QString::number(static_cast<long long>(std::trunc(size)));
 }
 
-int _SettingsDialogState::sliderPosition(double size) {
+int SettingsDialogState::sliderPosition(double size) {
     const double step = (kMaxFontSize - kMinFontSize) / kSliderDivisions;
     const long position = std::lround((size - kMinFontSize) / step);
     return static_cast<int>(std::clamp<long>(position, 0, kSliderDivisions));
 }
 
-double _SettingsDialogState::sliderValue(int position) {
+double SettingsDialogState::sliderValue(int position) {
     const double step = (kMaxFontSize - kMinFontSize) / kSliderDivisions;
     return kMinFontSize + step * position;
 }
 
-QString _SettingsDialogState::colorModeLabel(ColorMode mode) {
+QString SettingsDialogState::colorModeLabel(ColorMode mode) {
     const int index = static_cast<int>(mode);
     if (index > 1) return QStringLiteral("💼 Professional");
     if (index > 0) return QStringLiteral("🌙 Dark");
     return QStringLiteral("🌸 Pink (Default)");
 }
 
-QString _SettingsDialogState::websiteHost() { return QUrl(kWebsite).host(); }
+QString SettingsDialogState::websiteHost() { return QUrl(kWebsite).host(); }
 
-QCoro::Task<void> _SettingsDialogState::importCalendarFile(QString path) {
-    QPointer<_SettingsDialogState> self(this);
-    const std::function<void()> changed = onAppointmentsChanged_;
+QCoro::Task<void> SettingsDialogState::importCalendarFile(QString path) {
+    QPointer<SettingsDialogState> self(this);
+    const std::function<void()> changed = _onAppointmentsChanged;
     QString message;
     CalendarTransfer::ImportResult result;
     bool imported = false;
@@ -102,12 +104,12 @@ QCoro::Task<void> _SettingsDialogState::importCalendarFile(QString path) {
         if (changed && !result.added.isEmpty()) changed();
     }
     if (!self) co_return;
-    self->calendarFileMessage_ = message;
+    self->_calendarFileMessage = message;
     emit self->changed();
 }
 
-QCoro::Task<void> _SettingsDialogState::exportCalendarFile(QString path) {
-    QPointer<_SettingsDialogState> self(this);
+QCoro::Task<void> SettingsDialogState::exportCalendarFile(QString path) {
+    QPointer<SettingsDialogState> self(this);
     QString message;
     try {
         std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
@@ -118,6 +120,8 @@ QCoro::Task<void> _SettingsDialogState::exportCalendarFile(QString path) {
         message = QStringLiteral("Export failed: ") + QString::fromUtf8(error.what());
     }
     if (!self) co_return;
-    self->calendarFileMessage_ = message;
+    self->_calendarFileMessage = message;
     emit self->changed();
 }
+
+}  // namespace dayvane

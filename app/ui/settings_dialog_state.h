@@ -20,7 +20,9 @@
 
 #include <functional>
 
-class _SettingsDialogState : public QObject {
+namespace dayvane {
+
+class SettingsDialogState : public QObject {
     Q_OBJECT
 public:
     static constexpr double kMinFontSize = 10.0;
@@ -31,11 +33,11 @@ public:
 
     // `dialog`: the widget below the colour scheme provider (the theme is read through it) that
     // OK closes.
-    _SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* dialog);
+    SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged, QWidget* dialog);
 
     double tempFontSize() const { return _tempFontSize; }
     ColorMode tempColorMode() const { return _tempColorMode; }
-    bool colorModeTaken() const { return colorModeTaken_; }
+    bool colorModeTaken() const { return _colorModeTaken; }
 
     // Takes _tempColorMode from the provider the first time only.
     void takeColorModeOnce();
@@ -56,8 +58,8 @@ public:
     // store and the file are left as they were on failure. The dialog may close meanwhile.
     QCoro::Task<void> importCalendarFile(QString path);
     QCoro::Task<void> exportCalendarFile(QString path);
-    const QString& calendarFileMessage() const { return calendarFileMessage_; }
-    void setOnAppointmentsChanged(std::function<void()> callback) { onAppointmentsChanged_ = std::move(callback); }
+    const QString& calendarFileMessage() const { return _calendarFileMessage; }
+    void setOnAppointmentsChanged(std::function<void()> callback) { _onAppointmentsChanged = std::move(callback); }
 
     // "18" for 18.0 and for 17.9: the whole-number part.
     static QString fontSizeText(double size);
@@ -73,11 +75,13 @@ signals:
     void changed();
 
 private:
-    QPointer<QWidget> dialog_;
-    const std::function<void(double)> onFontSizeChanged_;
+    QPointer<QWidget> _dialog;
+    const std::function<void(double)> _onFontSizeChanged;
     double _tempFontSize;
     ColorMode _tempColorMode = ColorMode::pink;
-    bool colorModeTaken_ = false;
-    QString calendarFileMessage_;
-    std::function<void()> onAppointmentsChanged_;
+    bool _colorModeTaken = false;
+    QString _calendarFileMessage;
+    std::function<void()> _onAppointmentsChanged;
 };
+
+}  // namespace dayvane

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace dayvane {
+
 namespace {
 
 // Minutes with a leading zero ("05").
@@ -42,8 +44,8 @@ QCoro::Task<std::optional<QTime>> TimePickerDialog::pick(QWidget* over, QTime in
 }
 
 TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<QTime>> result, QWidget* parent)
-    : QWidget(parent), hour_(new QSpinBox(this)), minute_(new MinuteSpinBox(this)), am_(new QPushButton(QStringLiteral("AM"), this)),
-      pm_(new QPushButton(QStringLiteral("PM"), this)), ok_(new QPushButton(QStringLiteral("OK"), this)), result_(std::move(result)) {
+    : QWidget(parent), _hour(new QSpinBox(this)), _minute(new MinuteSpinBox(this)), _am(new QPushButton(QStringLiteral("AM"), this)),
+      _pm(new QPushButton(QStringLiteral("PM"), this)), _ok(new QPushButton(QStringLiteral("OK"), this)), _result(std::move(result)) {
     setObjectName(QStringLiteral("TimePickerDialog"));
 
     auto* layout = new QVBoxLayout(this);
@@ -58,11 +60,11 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
 
     QFont fieldFont(QStringLiteral("Roboto"));
     fieldFont.setPixelSize(32);
-    hour_->setObjectName(QStringLiteral("timePickerHour"));
-    hour_->setRange(1, 12);
-    minute_->setObjectName(QStringLiteral("timePickerMinute"));
-    minute_->setRange(0, 59);
-    for (QSpinBox* field : {hour_, minute_}) {
+    _hour->setObjectName(QStringLiteral("timePickerHour"));
+    _hour->setRange(1, 12);
+    _minute->setObjectName(QStringLiteral("timePickerMinute"));
+    _minute->setRange(0, 59);
+    for (QSpinBox* field : {_hour, _minute}) {
         field->setFont(fieldFont);
         field->setAlignment(Qt::AlignCenter);
         field->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -75,12 +77,12 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
     colon->setFont(fieldFont);
     colon->setStyleSheet(QStringLiteral("color: #1A237E;"));
 
-    am_->setObjectName(QStringLiteral("timePickerAm"));
-    pm_->setObjectName(QStringLiteral("timePickerPm"));
+    _am->setObjectName(QStringLiteral("timePickerAm"));
+    _pm->setObjectName(QStringLiteral("timePickerPm"));
     auto* period = new QButtonGroup(this);
     auto* periodColumn = new QVBoxLayout;
     periodColumn->setSpacing(0);
-    for (QPushButton* b : {am_, pm_}) {
+    for (QPushButton* b : {_am, _pm}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
@@ -91,9 +93,9 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    row->addWidget(hour_);
+    row->addWidget(_hour);
     row->addWidget(colon);
-    row->addWidget(minute_);
+    row->addWidget(_minute);
     row->addSpacing(8);
     row->addLayout(periodColumn);
     row->addStretch(1);
@@ -103,8 +105,8 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("timePickerCancel"));
-    ok_->setObjectName(QStringLiteral("timePickerOk"));
-    for (QPushButton* b : {cancel, ok_}) {
+    _ok->setObjectName(QStringLiteral("timePickerOk"));
+    for (QPushButton* b : {cancel, _ok}) {
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(kFlatStyle);
@@ -113,8 +115,8 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
     layout->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, [this] { closeModalDialog(this); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        *result_ = time();
+    connect(_ok, &QPushButton::clicked, this, [this] {
+        *_result = time();
         closeModalDialog(this);
     });
     setTime(initial);
@@ -122,21 +124,21 @@ TimePickerDialog::TimePickerDialog(QTime initial, std::shared_ptr<std::optional<
 }
 
 QTime TimePickerDialog::time() const {
-    const int hour12 = hour_->value() % 12;  // 12 AM is 0:00, 12 PM is 12:00
-    return QTime(hour12 + (pm_->isChecked() ? 12 : 0), minute_->value());
+    const int hour12 = _hour->value() % 12;  // 12 AM is 0:00, 12 PM is 12:00
+    return QTime(hour12 + (_pm->isChecked() ? 12 : 0), _minute->value());
 }
 
 void TimePickerDialog::setTime(QTime time) {
     const int hour12 = time.hour() % 12;
-    hour_->setValue(hour12 == 0 ? 12 : hour12);
-    minute_->setValue(time.minute());
-    (time.hour() < 12 ? am_ : pm_)->setChecked(true);
+    _hour->setValue(hour12 == 0 ? 12 : hour12);
+    _minute->setValue(time.minute());
+    (time.hour() < 12 ? _am : _pm)->setChecked(true);
 }
 
 void TimePickerDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Start typing into the hour, whatever the modal layer focused first.
-    QTimer::singleShot(0, hour_, [hour = hour_] {
+    QTimer::singleShot(0, _hour, [hour = _hour] {
         hour->setFocus(Qt::TabFocusReason);
         hour->selectAll();
     });
@@ -147,9 +149,9 @@ void TimePickerDialog::paintEvent(QPaintEvent*) { paintDialogFrame(this, QColor(
 bool TimePickerDialog::handleKey(int key) {
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: ok_->click(); return true;
-        case Qt::Key_A: am_->setChecked(true); return true;
-        case Qt::Key_P: pm_->setChecked(true); return true;
+        case Qt::Key_Enter: _ok->click(); return true;
+        case Qt::Key_A: _am->setChecked(true); return true;
+        case Qt::Key_P: _pm->setChecked(true); return true;
         default: return false;
     }
 }
@@ -166,3 +168,5 @@ bool TimePickerDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key())) return true;
     return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace dayvane

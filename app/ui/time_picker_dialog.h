@@ -15,6 +15,8 @@
 class QPushButton;
 class QSpinBox;
 
+namespace dayvane {
+
 class TimePickerDialog : public QWidget {
     Q_OBJECT
 public:
@@ -40,10 +42,12 @@ protected:
 private:
     bool handleKey(int key);
 
-    QSpinBox* hour_;
-    QSpinBox* minute_;
-    QPushButton* am_;
-    QPushButton* pm_;
-    QPushButton* ok_;
-    std::shared_ptr<std::optional<QTime>> result_;
+    QSpinBox* _hour;
+    QSpinBox* _minute;
+    QPushButton* _am;
+    QPushButton* _pm;
+    QPushButton* _ok;
+    std::shared_ptr<std::optional<QTime>> _result;
 };
+
+}  // namespace dayvane

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 
+using dayvane::EngineCore;
+using dayvane::EngineView;
+
 struct DayvaneEngine {
     std::unique_ptr<EngineCore> core;
 };

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <list>
 
+namespace dayvane {
+
 // What the app library holds on to: the binding and the strings it points at. Slots live for the
 // whole process (the app may keep the binding in its singletons); `engine` is cleared when the
 // engine stops, which turns every binding function into a no-op.
@@ -127,8 +129,8 @@ std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& pr
     }
 
     std::unique_ptr<EngineCore> engine(new EngineCore);
-    engine->registerPlugins_ = registerPlugins;
-    engine->appMain_ = appMain;
+    engine->_registerPlugins = registerPlugins;
+    engine->_appMain = appMain;
 
     auto slot = std::make_unique<BindingSlot>();
     for (int i = 0; i < properties.entrypoint_argc; ++i) {
@@ -152,7 +154,7 @@ std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& pr
     binding.set_root_view = bindingSetRootView;
     binding.report_uncaught_error = bindingReportUncaughtError;
     binding.add_shutdown_hook = bindingAddShutdownHook;
-    engine->binding_ = slot.get();
+    engine->_binding = slot.get();
     bindingSlots().push_back(std::move(slot));
 
     // The hook and main run from the event loop, so the host has registered its plugins and
@@ -164,14 +166,14 @@ std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& pr
 EngineCore::~EngineCore() { shutdown(); }
 
 void EngineCore::runApp() {
-    if (stopped_) return;
-    registerPlugins_(&binding_->binding);
-    if (stopped_) return;
-    appMain_(&binding_->binding);
+    if (_stopped) return;
+    _registerPlugins(&_binding->binding);
+    if (_stopped) return;
+    _appMain(&_binding->binding);
 }
 
 DayvanePluginRegistrar* EngineCore::registrar(const std::string& pluginName) {
-    auto& entry = registrars_[pluginName];
+    auto& entry = _registrars[pluginName];
     if (!entry) {
         entry = std::make_unique<DayvanePluginRegistrar>();
         entry->engine = this;
@@ -182,53 +184,53 @@ DayvanePluginRegistrar* EngineCore::registrar(const std::string& pluginName) {
 
 void EngineCore::setMessageHandler(const std::string& channel, DayvaneMessageHandler handler, void* userData) {
     if (handler) {
-        handlers_[channel] = {handler, userData};
+        _handlers[channel] = {handler, userData};
     } else {
-        handlers_.erase(channel);
+        _handlers.erase(channel);
     }
 }
 
 void EngineCore::setNextFrameCallback(DayvaneNextFrameCallback callback, void* userData) {
-    nextFrame_ = callback;
-    nextFrameUserData_ = userData;
+    _nextFrame = callback;
+    _nextFrameUserData = userData;
 }
 
 EngineView* EngineCore::createView(int width, int height) {
-    if (!view_) view_ = new EngineView;
-    view_->resize(width, height);
-    return view_;
+    if (!_view) _view = new EngineView;
+    _view->resize(width, height);
+    return _view;
 }
 
-EngineView* EngineCore::view() const { return view_; }
+EngineView* EngineCore::view() const { return _view; }
 
 void EngineCore::forceRedraw() {
-    if (!view_) return;
-    view_->update();
-    if (view_->root()) produceFrame();
+    if (!_view) return;
+    _view->update();
+    if (_view->root()) produceFrame();
 }
 
 void EngineCore::reloadSystemFonts() {
-    if (!view_ || !view_->root()) return;
+    if (!_view || !_view->root()) return;
     // Widgets pick the new fonts up when they are laid out and painted again.
-    view_->root()->updateGeometry();
-    view_->root()->update();
+    _view->root()->updateGeometry();
+    _view->root()->update();
 }
 
 void EngineCore::shutdown() {
-    if (stopped_) return;
-    stopped_ = true;
-    if (binding_) binding_->engine = nullptr;
-    for (auto it = shutdownHooks_.rbegin(); it != shutdownHooks_.rend(); ++it) it->first(it->second);
-    shutdownHooks_.clear();
-    handlers_.clear();
-    delete view_.data();
+    if (_stopped) return;
+    _stopped = true;
+    if (_binding) _binding->engine = nullptr;
+    for (auto it = _shutdownHooks.rbegin(); it != _shutdownHooks.rend(); ++it) it->first(it->second);
+    _shutdownHooks.clear();
+    _handlers.clear();
+    delete _view.data();
 }
 
 void EngineCore::sendMessage(const char* channel, const char* method, const char* argumentsJson,
                              DayvaneAppReplyCallback callback, void* userData) {
-    if (stopped_) return;
-    auto it = handlers_.find(textOr(channel));
-    if (it == handlers_.end()) {
+    if (_stopped) return;
+    auto it = _handlers.find(textOr(channel));
+    if (it == _handlers.end()) {
         deliverReply(callback, userData, false, "no handler for channel");
         return;
     }
@@ -247,14 +249,14 @@ void EngineCore::deliverReply(DayvaneAppReplyCallback callback, void* userData, 
     QMetaObject::invokeMethod(
         this,
         [this, callback, userData, success, payload = std::move(payload)] {
-            if (!stopped_) callback(userData, success ? 1 : 0, payload.c_str());
+            if (!_stopped) callback(userData, success ? 1 : 0, payload.c_str());
         },
         Qt::QueuedConnection);
 }
 
 void EngineCore::setRootView(QWidget* root) {
-    if (!view_) createView(0, 0);
-    view_->setRoot(root);
+    if (!_view) createView(0, 0);
+    _view->setRoot(root);
     produceFrame();
 }
 
@@ -264,14 +266,16 @@ void EngineCore::reportUncaughtError(const char* line) {
 }
 
 void EngineCore::addShutdownHook(DayvaneAppShutdownHook hook, void* userData) {
-    if (hook) shutdownHooks_.emplace_back(hook, userData);
+    if (hook) _shutdownHooks.emplace_back(hook, userData);
 }
 
 void EngineCore::produceFrame() {
-    if (!view_ || !view_->root()) return;
-    view_->renderFrame();
-    if (!nextFrame_) return;
-    DayvaneNextFrameCallback callback = std::exchange(nextFrame_, nullptr);
-    void* userData = std::exchange(nextFrameUserData_, nullptr);
+    if (!_view || !_view->root()) return;
+    _view->renderFrame();
+    if (!_nextFrame) return;
+    DayvaneNextFrameCallback callback = std::exchange(_nextFrame, nullptr);
+    void* userData = std::exchange(_nextFrameUserData, nullptr);
     callback(userData);
 }
+
+}  // namespace dayvane

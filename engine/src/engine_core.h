@@ -19,14 +19,21 @@
 #include <utility>
 #include <vector>
 
-class EngineView;
 class QWidget;
-struct BindingSlot;
 
+namespace dayvane {
+class EngineCore;
+class EngineView;
+struct BindingSlot;
+}  // namespace dayvane
+
+// The C interface's opaque registrar (engine.h) lives outside the namespace, as declared there.
 struct DayvanePluginRegistrar {
-    class EngineCore* engine = nullptr;
+    dayvane::EngineCore* engine = nullptr;
     std::string name;
 };
+
+namespace dayvane {
 
 class EngineCore : public QObject {
     Q_OBJECT
@@ -66,14 +73,16 @@ private:
     void runApp();
     void produceFrame();
 
-    DayvaneAppRegisterPluginsFunction registerPlugins_ = nullptr;
-    DayvaneAppMainFunction appMain_ = nullptr;
-    BindingSlot* binding_ = nullptr;
-    std::map<std::string, std::unique_ptr<DayvanePluginRegistrar>> registrars_;
-    std::map<std::string, std::pair<DayvaneMessageHandler, void*>> handlers_;
-    std::vector<std::pair<DayvaneAppShutdownHook, void*>> shutdownHooks_;
-    DayvaneNextFrameCallback nextFrame_ = nullptr;
-    void* nextFrameUserData_ = nullptr;
-    QPointer<EngineView> view_;
-    bool stopped_ = false;
+    DayvaneAppRegisterPluginsFunction _registerPlugins = nullptr;
+    DayvaneAppMainFunction _appMain = nullptr;
+    BindingSlot* _binding = nullptr;
+    std::map<std::string, std::unique_ptr<DayvanePluginRegistrar>> _registrars;
+    std::map<std::string, std::pair<DayvaneMessageHandler, void*>> _handlers;
+    std::vector<std::pair<DayvaneAppShutdownHook, void*>> _shutdownHooks;
+    DayvaneNextFrameCallback _nextFrame = nullptr;
+    void* _nextFrameUserData = nullptr;
+    QPointer<EngineView> _view;
+    bool _stopped = false;
 };
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QVBoxLayout>
 
+namespace dayvane {
+
 EngineView::EngineView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -11,9 +13,9 @@ EngineView::EngineView(QWidget* parent) : QWidget(parent) {
 }
 
 void EngineView::setRoot(QWidget* root) {
-    if (root_ == root) return;
-    delete root_.data();
-    root_ = root;
+    if (_root == root) return;
+    delete _root.data();
+    _root = root;
     if (!root) return;
     root->setParent(this);
     layout()->addWidget(root);
@@ -22,7 +24,7 @@ void EngineView::setRoot(QWidget* root) {
 }
 
 QImage EngineView::renderFrame() {
-    if (!root_) return {};
+    if (!_root) return {};
     layout()->activate();
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -33,3 +35,5 @@ QImage EngineView::renderFrame() {
     render(&image);
     return image;
 }
+
+}  // namespace dayvane

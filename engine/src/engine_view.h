@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace dayvane {
+
 class EngineView : public QWidget {
     Q_OBJECT
 public:
@@ -14,7 +16,7 @@ public:
 
     // Takes over `root` and shows it in place of an earlier root, which is deleted.
     void setRoot(QWidget* root);
-    QWidget* root() const { return root_; }
+    QWidget* root() const { return _root; }
 
     // Lays out and paints the root into an image, whether or not the view is visible yet. This
     // builds the whole widget tree, so that showing the window later shows a finished picture.
@@ -22,5 +24,7 @@ public:
     QImage renderFrame();
 
 private:
-    QPointer<QWidget> root_;
+    QPointer<QWidget> _root;
 };
+
+}  // namespace dayvane

@@ -9,10 +9,12 @@
 
 #include <QPointer>
 
+namespace dayvane {
 class EngineCore;
+}  // namespace dayvane
 
 struct DayvaneMessageReply {
-    QPointer<EngineCore> engine;
+    QPointer<dayvane::EngineCore> engine;
     DayvaneAppReplyCallback callback = nullptr;
     void* userData = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 constexpr int32_t kMinWidth = 200;
@@ -90,3 +92,5 @@ void SavePlacement(const WindowPlacement& placement, PlacementStore& store) {
     if (!store.Write(values)) return;
     writeLine("=== WINDOW SAVED TO REGISTRY === " + Geometry(values));
 }
+
+}  // namespace dayvane

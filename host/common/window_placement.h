@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dayvane {
+
 // The window's outer rectangle in physical pixels of the virtual desktop.
 struct WindowPlacement {
     int32_t left = 0;
@@ -62,3 +64,5 @@ bool PlacementIsValid(const WindowPlacement& placement, const MonitorList& monit
 bool LoadPlacement(WindowPlacement* out, PlacementStore& store, const MonitorList& monitors);
 // Writes the placement when its size is within the rule.
 void SavePlacement(const WindowPlacement& placement, PlacementStore& store);
+
+}  // namespace dayvane

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+namespace dayvane {
+
 std::vector<std::string> CollectArguments(int argc, const char* const* argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -12,3 +14,5 @@ std::vector<std::string> CollectArguments(int argc, const char* const* argv) {
     }
     return arguments;
 }
+
+}  // namespace dayvane

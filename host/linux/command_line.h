@@ -9,5 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 // argv[1..argc-1] in order (argv[0], the program itself, is dropped).
 std::vector<std::string> CollectArguments(int argc, const char* const* argv);
+
+}  // namespace dayvane

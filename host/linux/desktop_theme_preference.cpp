@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+namespace dayvane {
+
 namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -28,8 +30,8 @@ QVariant Unwrap(QVariant value) {
 DesktopThemePreference::DesktopThemePreference(QObject* parent) : QObject(parent) {
     const QString environmentTheme = QString::fromLocal8Bit(qgetenv("GTK_THEME"));
     if (!environmentTheme.isEmpty()) {
-        fromEnvironment_ = true;
-        gtkTheme_ = environmentTheme;
+        _fromEnvironment = true;
+        _gtkTheme = environmentTheme;
         return;
     }
     // Subscribing waits for the bus connection and asks the bus for the portal's owner; from the
@@ -64,7 +66,7 @@ std::optional<bool> DesktopThemePreference::Decide(const std::optional<QString>&
 }
 
 std::optional<bool> DesktopThemePreference::prefersDark() const {
-    return Decide(gnomeColorScheme_, gtkTheme_, appearanceColorScheme_);
+    return Decide(_gnomeColorScheme, _gtkTheme, _appearanceColorScheme);
 }
 
 void DesktopThemePreference::readFromPortal(const QString& group, const QString& key) {
@@ -86,16 +88,18 @@ void DesktopThemePreference::onSettingChanged(const QDBusMessage& message) {
 }
 
 void DesktopThemePreference::store(const QString& group, const QString& key, const QVariant& value) {
-    if (fromEnvironment_) return;
+    if (_fromEnvironment) return;
     const std::optional<bool> before = prefersDark();
     if (group == kGnomeInterface && key == QStringLiteral("color-scheme")) {
-        gnomeColorScheme_ = value.toString();
+        _gnomeColorScheme = value.toString();
     } else if (group == kGnomeInterface && key == QStringLiteral("gtk-theme")) {
-        gtkTheme_ = value.toString();
+        _gtkTheme = value.toString();
     } else if (group == kAppearance && key == QStringLiteral("color-scheme")) {
-        appearanceColorScheme_ = value.toUInt();
+        _appearanceColorScheme = value.toUInt();
     } else {
         return;
     }
     if (prefersDark() != before) emit changed();
 }
+
+}  // namespace dayvane

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 class DesktopThemePreference : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +44,10 @@ private:
     void readFromPortal(const QString& group, const QString& key);
     void store(const QString& group, const QString& key, const QVariant& value);
 
-    bool fromEnvironment_ = false;
-    std::optional<QString> gnomeColorScheme_;
-    std::optional<QString> gtkTheme_;
-    std::optional<uint> appearanceColorScheme_;
+    bool _fromEnvironment = false;
+    std::optional<QString> _gnomeColorScheme;
+    std::optional<QString> _gtkTheme;
+    std::optional<uint> _appearanceColorScheme;
 };
+
+}  // namespace dayvane

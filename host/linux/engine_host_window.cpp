@@ -8,30 +8,32 @@
 
 #include <cstdio>
 
-EngineHostWindow::EngineHostWindow(EngineProject project) : project_(std::move(project)) {}
+namespace dayvane {
 
-EngineHostWindow::~EngineHostWindow() { controller_.reset(); }
+EngineHostWindow::EngineHostWindow(EngineProject project) : _project(std::move(project)) {}
+
+EngineHostWindow::~EngineHostWindow() { _controller.reset(); }
 
 void EngineHostWindow::SetHostNames(std::string company, std::string product) {
-    company_ = std::move(company);
-    product_ = std::move(product);
+    _company = std::move(company);
+    _product = std::move(product);
 }
 
 DayvaneEngineRef EngineHostWindow::CreateEngine() const {
     std::vector<const char*> argv;
-    for (const std::string& argument : project_.entrypointArguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : _project.entrypointArguments) argv.push_back(argument.c_str());
     DayvaneEngineProperties properties{};
     properties.struct_size = sizeof(properties);
-    properties.assets_path = project_.assetsPath.c_str();
-    properties.icu_data_path = project_.icuDataPath.c_str();
-    properties.app_library_path = project_.appLibraryPath.c_str();
-    properties.entrypoint = project_.entrypoint.c_str();
+    properties.assets_path = _project.assetsPath.c_str();
+    properties.icu_data_path = _project.icuDataPath.c_str();
+    properties.app_library_path = _project.appLibraryPath.c_str();
+    properties.entrypoint = _project.entrypoint.c_str();
     properties.entrypoint_argc = static_cast<int>(argv.size());
     properties.entrypoint_argv = argv.empty() ? nullptr : argv.data();
-    properties.setting_a = project_.settingA;
-    properties.setting_b = project_.settingB;
-    properties.company_name = company_.c_str();
-    properties.product_name = product_.c_str();
+    properties.setting_a = _project.settingA;
+    properties.setting_b = _project.settingB;
+    properties.company_name = _company.c_str();
+    properties.product_name = _product.c_str();
     return DayvaneEngineCreate(&properties);
 }
 
@@ -47,38 +49,38 @@ bool EngineHostWindow::OnOpened() {
         std::fprintf(stderr, "Failed to create view controller.\n");
         std::fflush(stderr);
     }
-    controller_.reset(controller);
-    if (!controller_) return false;
-    DayvaneEngineRef engine = DayvaneViewControllerGetEngine(controller_.get());
-    DayvaneViewRef view = DayvaneViewControllerGetView(controller_.get());
+    _controller.reset(controller);
+    if (!_controller) return false;
+    DayvaneEngineRef engine = DayvaneViewControllerGetEngine(_controller.get());
+    DayvaneViewRef view = DayvaneViewControllerGetView(_controller.get());
     if (!engine || !view) return false;
 
     RegisterNativePlugins(engine);
     EmbedContent(static_cast<QWidget*>(DayvaneViewGetNativeWindow(view)));
     DayvaneEngineSetNextFrameCallback(
         engine, [](void* window) { static_cast<EngineHostWindow*>(window)->Reveal(); }, this);
-    DayvaneViewControllerForceRedraw(controller_.get());
+    DayvaneViewControllerForceRedraw(_controller.get());
     return true;
 }
 
 bool EngineHostWindow::HandleMessage(QEvent* event) {
-    if (controller_) {
+    if (_controller) {
         intptr_t result = 0;
-        if (DayvaneViewControllerHandleTopLevelWindowMessage(controller_.get(), NativeWindow(),
+        if (DayvaneViewControllerHandleTopLevelWindowMessage(_controller.get(), NativeWindow(),
                                                              static_cast<uint32_t>(event->type()),
                                                              reinterpret_cast<uintptr_t>(event), 0, &result)) {
             return true;
         }
         if (event->type() == QEvent::ApplicationFontChange) {
-            DayvaneEngineReloadSystemFonts(DayvaneViewControllerGetEngine(controller_.get()));
+            DayvaneEngineReloadSystemFonts(DayvaneViewControllerGetEngine(_controller.get()));
         }
     }
     return QtTopLevelWindow::HandleMessage(event);
 }
 
 void EngineHostWindow::OnClosing() {
-    if (controller_) {
-        ViewController released = std::move(controller_);
+    if (_controller) {
+        ViewController released = std::move(_controller);
         released.reset();
     }
     QtTopLevelWindow::OnClosing();
@@ -89,3 +91,5 @@ void EngineHostWindow::RegisterNativePlugins(DayvaneEngineRef engine) {
     DayvanePermissionPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_permission"));
     DayvaneUrlLauncherPluginRegister(DayvaneEngineGetPluginRegistrar(engine, "dayvane_url_launcher"));
 }
+
+}  // namespace dayvane

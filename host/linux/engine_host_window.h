@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace dayvane {
+
 class EngineHostWindow : public QtTopLevelWindow {
 public:
     explicit EngineHostWindow(EngineProject project);
@@ -35,8 +37,10 @@ private:
     static void RegisterNativePlugins(DayvaneEngineRef engine);
     DayvaneEngineRef CreateEngine() const;
 
-    EngineProject project_;
-    std::string company_;
-    std::string product_;
-    ViewController controller_;
+    EngineProject _project;
+    std::string _company;
+    std::string _product;
+    ViewController _controller;
 };
+
+}  // namespace dayvane

@@ -1,5 +1,7 @@
 #include "engine_project.h"
 
+namespace dayvane {
+
 EngineProject MakeEngineProject(const std::u16string& dataDirectory) {
     EngineProject project;
     project.assetsPath = dataDirectory + u"/assets";
@@ -7,3 +9,5 @@ EngineProject MakeEngineProject(const std::u16string& dataDirectory) {
     project.appLibraryPath = dataDirectory + u"/app.so";
     return project;
 }
+
+}  // namespace dayvane

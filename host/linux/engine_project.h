@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 struct EngineProject {
     std::u16string assetsPath;
     std::u16string icuDataPath;
@@ -19,3 +21,5 @@ struct EngineProject {
 
 // The project for a data directory ("data"): data/assets, data/icudtl.dat, data/app.so.
 EngineProject MakeEngineProject(const std::u16string& dataDirectory);
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 constexpr const char* kNames[] = {"windowLeft", "windowTop", "windowWidth", "windowHeight"};
@@ -25,7 +27,7 @@ bool ParseInt32(const std::string& text, int32_t* out) {
 
 }  // namespace
 
-FilePlacementStore::FilePlacementStore(QString path) : path_(std::move(path)) {}
+FilePlacementStore::FilePlacementStore(QString path) : _path(std::move(path)) {}
 
 QString FilePlacementStore::DefaultPath() {
     QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
@@ -34,7 +36,7 @@ QString FilePlacementStore::DefaultPath() {
 }
 
 PlacementStore::ReadResult FilePlacementStore::Read(StoredPlacement* out) {
-    QFile file(path_);
+    QFile file(_path);
     if (!file.exists()) return ReadResult::kNoStore;
     if (!file.open(QIODevice::ReadOnly)) return ReadResult::kFailed;
     std::map<std::string, std::string> entries;
@@ -55,8 +57,8 @@ PlacementStore::ReadResult FilePlacementStore::Read(StoredPlacement* out) {
 }
 
 bool FilePlacementStore::Write(const StoredPlacement& values) {
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return false;
-    QSaveFile file(path_);
+    if (!QDir().mkpath(QFileInfo(_path).absolutePath())) return false;
+    QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     const int32_t numbers[4] = {values.left, values.top, values.width, values.height};
     QByteArray content;
@@ -66,3 +68,5 @@ bool FilePlacementStore::Write(const StoredPlacement& values) {
     file.commit();
     return true;
 }
+
+}  // namespace dayvane

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+namespace dayvane {
+
 class FilePlacementStore : public PlacementStore {
 public:
     explicit FilePlacementStore(QString path);
@@ -22,8 +24,10 @@ public:
     ReadResult Read(StoredPlacement* out) override;
     bool Write(const StoredPlacement& values) override;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return _path; }
 
 private:
-    QString path_;
+    QString _path;
 };
+
+}  // namespace dayvane

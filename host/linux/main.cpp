@@ -15,6 +15,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
+    using namespace dayvane;
     EngineProject project = MakeEngineProject(u"data");
     // First, so that this runs while Qt connects to the display.
     StartUpWarmUp warmUp(StartUpWarmUp::AppLibraryPath(project.appLibraryPath));

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace dayvane {
+
 std::vector<MonitorRect> QtMonitorList::AttachedMonitors() const {
     std::vector<MonitorRect> monitors;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -17,3 +19,5 @@ std::vector<MonitorRect> QtMonitorList::AttachedMonitors() const {
     }
     return monitors;
 }
+
+}  // namespace dayvane

@@ -5,7 +5,11 @@
 
 #include "window_placement.h"
 
+namespace dayvane {
+
 class QtMonitorList : public MonitorList {
 public:
     std::vector<MonitorRect> AttachedMonitors() const override;
 };
+
+}  // namespace dayvane

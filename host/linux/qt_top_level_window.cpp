@@ -16,20 +16,22 @@
 
 #include <cmath>
 
+namespace dayvane {
+
 // The native top-level widget; every event goes to the owner's HandleMessage first.
 class QtTopLevelWindow::Frame : public QWidget {
 public:
-    explicit Frame(QtTopLevelWindow* owner) : owner_(owner) {}
-    void Detach() { owner_ = nullptr; }
+    explicit Frame(QtTopLevelWindow* owner) : _owner(owner) {}
+    void Detach() { _owner = nullptr; }
 
 protected:
     bool event(QEvent* event) override {
-        if (owner_ && owner_->HandleMessage(event)) return true;
+        if (_owner && _owner->HandleMessage(event)) return true;
         return QWidget::event(event);
     }
 
 private:
-    QtTopLevelWindow* owner_;
+    QtTopLevelWindow* _owner;
 };
 
 namespace {
@@ -75,16 +77,16 @@ QtTopLevelWindow::QtTopLevelWindow()
                        std::make_unique<QtMonitorList>()) {}
 
 QtTopLevelWindow::QtTopLevelWindow(std::unique_ptr<PlacementStore> store, std::unique_ptr<MonitorList> monitors)
-    : store_(std::move(store)), monitors_(std::move(monitors)) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMilliseconds);
-    QObject::connect(&settle_, &QTimer::timeout, [this] { PlacementSettled(); });
+    : _store(std::move(store)), _monitors(std::move(monitors)) {
+    _settle.setSingleShot(true);
+    _settle.setInterval(kSettleMilliseconds);
+    QObject::connect(&_settle, &QTimer::timeout, [this] { PlacementSettled(); });
 }
 
 QtTopLevelWindow::~QtTopLevelWindow() {
     Close();
-    delete dying_.data();
-    delete theme_.data();
+    delete _dying.data();
+    delete _theme.data();
 }
 
 bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
@@ -92,7 +94,7 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
 
     QRect physical;
     WindowPlacement stored;
-    if (LoadPlacement(&stored, *store_, *monitors_)) {
+    if (LoadPlacement(&stored, *_store, *_monitors)) {
         physical = QRect(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
     } else {
         QScreen* screen = ScreenNearest(origin);
@@ -102,7 +104,7 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
     }
 
     auto* frame = new Frame(this);
-    window_ = frame;
+    _window = frame;
     frame->setWindowTitle(title);
     frame->setWindowIcon(WindowIcon());
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -119,58 +121,58 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
                 screenOrigin.y() + LogicalLength(physical.y() - screenOrigin.y(), ratio));
     if (!frame->winId()) return false;
     x11::SetPhysicalFrameRect(frame, physical);
-    target_ = physical;
-    lastKnown_ = physical;
+    _target = physical;
+    _lastKnown = physical;
 
-    if (!theme_) {
-        theme_ = new DesktopThemePreference;
-        QObject::connect(theme_, &DesktopThemePreference::changed, [this] { ApplyTitleBarTheme(); });
+    if (!_theme) {
+        _theme = new DesktopThemePreference;
+        QObject::connect(_theme, &DesktopThemePreference::changed, [this] { ApplyTitleBarTheme(); });
     }
     ApplyTitleBarTheme();
     return OnOpened();
 }
 
 void QtTopLevelWindow::Reveal() {
-    if (!window_) return;
-    window_->showNormal();
+    if (!_window) return;
+    _window->showNormal();
     // Showing may reapply Qt's rounded geometry; the physical rectangle asked for wins.
-    if (target_) x11::SetPhysicalFrameRect(window_, *target_);
-    target_.reset();
-    revealed_ = true;
+    if (_target) x11::SetPhysicalFrameRect(_window, *_target);
+    _target.reset();
+    _revealed = true;
 }
 
-void QtTopLevelWindow::SetQuitWhenClosed(bool quitWhenClosed) { quitWhenClosed_ = quitWhenClosed; }
+void QtTopLevelWindow::SetQuitWhenClosed(bool quitWhenClosed) { _quitWhenClosed = quitWhenClosed; }
 
 void QtTopLevelWindow::EmbedContent(QWidget* content) {
-    content_ = content;
-    if (!window_ || !content) return;
-    content->setParent(window_);
-    content->setGeometry(window_->rect());
+    _content = content;
+    if (!_window || !content) return;
+    content->setParent(_window);
+    content->setGeometry(_window->rect());
     content->show();
     content->setFocus();
 }
 
-QRect QtTopLevelWindow::ClientRect() const { return window_ ? window_->rect() : QRect(); }
+QRect QtTopLevelWindow::ClientRect() const { return _window ? _window->rect() : QRect(); }
 
 void QtTopLevelWindow::Close() {
     OnClosing();
-    if (!window_) return;
-    settle_.stop();
+    if (!_window) return;
+    _settle.stop();
     SaveCurrentPlacement();
-    Frame* frame = static_cast<Frame*>(window_.data());
-    window_.clear();
+    Frame* frame = static_cast<Frame*>(_window.data());
+    _window.clear();
     frame->Detach();
     frame->hide();
     // Close may run inside the frame's own event handler; delete it from the event loop (or in
     // the destructor when the loop has ended).
-    dying_ = frame;
+    _dying = frame;
     frame->deleteLater();
 }
 
 void QtTopLevelWindow::RequestClose() {
-    if (window_) {
-        window_->close();
-    } else if (quitWhenClosed_) {
+    if (_window) {
+        _window->close();
+    } else if (_quitWhenClosed) {
         QCoreApplication::quit();
     }
 }
@@ -178,17 +180,17 @@ void QtTopLevelWindow::RequestClose() {
 bool QtTopLevelWindow::HandleMessage(QEvent* event) {
     switch (event->type()) {
         case QEvent::Resize:
-            if (content_ && window_) content_->setGeometry(window_->rect());
-            if (revealed_) settle_.start();
+            if (_content && _window) _content->setGeometry(_window->rect());
+            if (_revealed) _settle.start();
             return false;
         case QEvent::Move:
-            if (revealed_) settle_.start();
+            if (_revealed) _settle.start();
             return false;
         case QEvent::WindowActivate:
             // The first activation focuses the content; later ones leave the focus where the user
             // put it (for example inside an open dialog).
-            if (content_ && !(window_ && window_->focusWidget() && content_->isAncestorOf(window_->focusWidget())))
-                content_->setFocus();
+            if (_content && !(_window && _window->focusWidget() && _content->isAncestorOf(_window->focusWidget())))
+                _content->setFocus();
             return false;
         case QEvent::Close:
             event->accept();
@@ -204,29 +206,31 @@ bool QtTopLevelWindow::OnOpened() { return true; }
 void QtTopLevelWindow::OnClosing() {}
 
 void QtTopLevelWindow::ApplyTitleBarTheme() {
-    if (!window_ || !theme_) return;
-    const std::optional<bool> dark = theme_->prefersDark();
+    if (!_window || !_theme) return;
+    const std::optional<bool> dark = _theme->prefersDark();
     if (!dark) return;
-    x11::SetThemeVariant(window_, *dark ? "dark" : "light");
+    x11::SetThemeVariant(_window, *dark ? "dark" : "light");
 }
 
 void QtTopLevelWindow::SaveCurrentPlacement() {
-    const std::optional<QRect> rect = x11::PhysicalFrameRect(window_);
+    const std::optional<QRect> rect = x11::PhysicalFrameRect(_window);
     if (!rect) return;
     WindowPlacement placement{rect->left(), rect->top(), rect->left() + rect->width(), rect->top() + rect->height()};
-    SavePlacement(placement, *store_);
-    lastKnown_ = rect;
+    SavePlacement(placement, *_store);
+    _lastKnown = rect;
 }
 
 void QtTopLevelWindow::PlacementSettled() {
-    if (!window_ || !window_->isVisible()) return;
-    const std::optional<QRect> rect = x11::PhysicalFrameRect(window_);
+    if (!_window || !_window->isVisible()) return;
+    const std::optional<QRect> rect = x11::PhysicalFrameRect(_window);
     // Events that changed nothing (showing the window, for one) are not a move.
-    if (!rect || rect == lastKnown_) return;
+    if (!rect || rect == _lastKnown) return;
     SaveCurrentPlacement();
 }
 
 void QtTopLevelWindow::DestroyedByUser() {
     Close();
-    if (quitWhenClosed_) QCoreApplication::quit();
+    if (_quitWhenClosed) QCoreApplication::quit();
 }
+
+}  // namespace dayvane

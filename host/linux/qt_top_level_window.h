@@ -25,8 +25,11 @@
 #include <memory>
 #include <optional>
 
-class DesktopThemePreference;
 class QEvent;
+
+namespace dayvane {
+
+class DesktopThemePreference;
 
 class QtTopLevelWindow {
 public:
@@ -52,7 +55,7 @@ public:
     // Closes the window as its close button does (quitting when SetQuitWhenClosed is on).
     void RequestClose();
 
-    QWidget* NativeWindow() const { return window_; }
+    QWidget* NativeWindow() const { return _window; }
 
 protected:
     virtual bool HandleMessage(QEvent* event);
@@ -68,15 +71,17 @@ private:
     void PlacementSettled();
     void DestroyedByUser();
 
-    std::unique_ptr<PlacementStore> store_;
-    std::unique_ptr<MonitorList> monitors_;
-    QPointer<QWidget> window_;
-    QPointer<QWidget> dying_;
-    QPointer<QWidget> content_;
-    QPointer<DesktopThemePreference> theme_;
-    QTimer settle_;
-    std::optional<QRect> target_;     // physical rectangle asked for at Open
-    std::optional<QRect> lastKnown_;  // last rectangle saved or asked for
-    bool quitWhenClosed_ = false;
-    bool revealed_ = false;
+    std::unique_ptr<PlacementStore> _store;
+    std::unique_ptr<MonitorList> _monitors;
+    QPointer<QWidget> _window;
+    QPointer<QWidget> _dying;
+    QPointer<QWidget> _content;
+    QPointer<DesktopThemePreference> _theme;
+    QTimer _settle;
+    std::optional<QRect> _target;     // physical rectangle asked for at Open
+    std::optional<QRect> _lastKnown;  // last rectangle saved or asked for
+    bool _quitWhenClosed = false;
+    bool _revealed = false;
 };
+
+}  // namespace dayvane

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+namespace dayvane {
+
 StartUpWarmUp::StartUpWarmUp(std::string appLibrary) {
     try {
-        thread_ = std::thread([appLibrary = std::move(appLibrary)] {
+        _thread = std::thread([appLibrary = std::move(appLibrary)] {
             FcInit();
             // Kept loaded: the engine never unloads the app library either.
             if (!appLibrary.empty() && !dlopen(appLibrary.c_str(), RTLD_LAZY | RTLD_LOCAL)) dlerror();
@@ -21,7 +23,7 @@ StartUpWarmUp::StartUpWarmUp(std::string appLibrary) {
 }
 
 StartUpWarmUp::~StartUpWarmUp() {
-    if (thread_.joinable()) thread_.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 std::string StartUpWarmUp::AppLibraryPath(const std::u16string& relative) {
@@ -32,3 +34,5 @@ std::string StartUpWarmUp::AppLibraryPath(const std::u16string& relative) {
     if (error || executable.empty()) return {};
     return (executable.parent_path() / path).lexically_normal().string();
 }
+
+}  // namespace dayvane

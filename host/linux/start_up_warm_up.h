@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace dayvane {
+
 class StartUpWarmUp {
 public:
     explicit StartUpWarmUp(std::string appLibrary);
@@ -28,5 +30,7 @@ public:
     static std::string AppLibraryPath(const std::u16string& relative);
 
 private:
-    std::thread thread_;
+    std::thread _thread;
 };
+
+}  // namespace dayvane

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace {
 
 int signalSockets[2] = {-1, -1};
@@ -23,15 +25,15 @@ void onSignal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> callback) : onSignal_(std::move(callback)) {
+TerminationSignals::TerminationSignals(std::function<void()> callback) : _onSignal(std::move(callback)) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) return;
-    notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    _notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(_notifier, &QSocketNotifier::activated, this, [this] {
         // Signals that arrived together are one request.
         char bytes[256];
         while (read(signalSockets[1], bytes, sizeof bytes) > 0) {
         }
-        if (onSignal_) onSignal_();
+        if (_onSignal) _onSignal();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -44,9 +46,11 @@ TerminationSignals::~TerminationSignals() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-    delete notifier_;
+    delete _notifier;
     for (int& fd : signalSockets) {
         if (fd >= 0) close(fd);
         fd = -1;
     }
 }
+
+}  // namespace dayvane

@@ -13,12 +13,16 @@
 
 class QSocketNotifier;
 
+namespace dayvane {
+
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals() override;
 
 private:
-    std::function<void()> onSignal_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::function<void()> _onSignal;
+    QSocketNotifier* _notifier = nullptr;
 };
+
+}  // namespace dayvane

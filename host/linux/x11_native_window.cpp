@@ -9,6 +9,8 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
+namespace dayvane {
+
 namespace x11 {
 namespace {
 
@@ -96,3 +98,5 @@ bool SetThemeVariant(QWidget* window, const char* variant) {
 }
 
 }  // namespace x11
+
+}  // namespace dayvane

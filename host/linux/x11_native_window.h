@@ -16,6 +16,8 @@
 
 class QWidget;
 
+namespace dayvane {
+
 namespace x11 {
 
 // The window's outer position (frame corner, when a window manager reports its frame extents)
@@ -31,3 +33,5 @@ bool SetPhysicalFrameRect(QWidget* window, const QRect& rect);
 bool SetThemeVariant(QWidget* window, const char* variant);
 
 }  // namespace x11
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+namespace dayvane {
+
 std::string ToUtf8(const wchar_t* utf16) {
     if (utf16 == nullptr) return std::string();
     const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, -1, nullptr, 0, nullptr,
@@ -28,3 +30,5 @@ std::vector<std::string> CollectArguments(const wchar_t* commandLine) {
 }
 
 std::vector<std::string> CollectArguments() { return CollectArguments(::GetCommandLineW()); }
+
+}  // namespace dayvane

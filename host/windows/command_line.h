@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 // UTF-16 to UTF-8, refusing invalid input (WC_ERR_INVALID_CHARS): an unpaired surrogate makes the
 // whole result "". A null pointer gives "".
 std::string ToUtf8(const wchar_t* utf16);
@@ -15,3 +17,5 @@ std::string ToUtf8(const wchar_t* utf16);
 // them. The parameterless form reads the process's own command line (GetCommandLineW).
 std::vector<std::string> CollectArguments(const wchar_t* commandLine);
 std::vector<std::string> CollectArguments();
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 
 #include "dayvane/engine.h"
 
+namespace dayvane {
+
 namespace {
 
 bool HandleLeadsSomewhere(DWORD which) {
@@ -37,3 +39,5 @@ void OpenDebugConsole() {
     std::ios::sync_with_stdio();
     DayvaneResyncOutputStreams();
 }
+
+}  // namespace dayvane

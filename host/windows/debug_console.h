@@ -8,9 +8,14 @@
 
 // Attaches to the parent's console; when there is none and a debugger is present, opens one
 // (OpenDebugConsole).
+
+namespace dayvane {
+
 void PrepareConsole();
 
 // Opens a new console and points standard output and standard error at it. A stream whose handle
 // already leads somewhere (a file, a pipe, or a console that Wine passed on without attaching) is
 // left where it is, so redirected output is never lost. Then asks the engine library to follow.
 void OpenDebugConsole();
+
+}  // namespace dayvane

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace dayvane {
+
 std::vector<MonitorRect> DisplayMonitorList::AttachedMonitors() const {
     std::vector<MonitorRect> monitors;
     for (DWORD index = 0;; ++index) {
@@ -17,3 +19,5 @@ std::vector<MonitorRect> DisplayMonitorList::AttachedMonitors() const {
     }
     return monitors;
 }
+
+}  // namespace dayvane

@@ -6,7 +6,11 @@
 
 #include "window_placement.h"
 
+namespace dayvane {
+
 class DisplayMonitorList : public MonitorList {
 public:
     std::vector<MonitorRect> AttachedMonitors() const override;
 };
+
+}  // namespace dayvane

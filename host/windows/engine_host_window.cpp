@@ -10,6 +10,8 @@
 #include "command_line.h"
 #include "preferences_folder.h"
 
+namespace dayvane {
+
 namespace {
 
 void RevealOnFrame(void* userData) { static_cast<Win32Window*>(userData)->Reveal(); }
@@ -30,13 +32,13 @@ EngineHostWindow::ViewController::~ViewController() {
 }
 
 EngineHostWindow::EngineHostWindow(const EngineProject& project, PlacementStore* store, const MonitorList* monitors)
-    : Win32Window(store, monitors), project_(project) {}
+    : Win32Window(store, monitors), _project(project) {}
 
 EngineHostWindow::~EngineHostWindow() { ReleaseViewController(); }
 
 void EngineHostWindow::ReleaseViewController() {
-    ViewController* released = viewController_;
-    viewController_ = nullptr;
+    ViewController* released = _viewController;
+    _viewController = nullptr;
     delete released;
 }
 
@@ -53,17 +55,17 @@ bool EngineHostWindow::OnOpened() {
     const int height = frame.bottom - frame.top;
 
     std::vector<const char*> argv;
-    for (const std::string& argument : project_.entrypointArguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : _project.entrypointArguments) argv.push_back(argument.c_str());
     DayvaneEngineProperties properties{};
     properties.struct_size = sizeof(properties);
-    properties.assets_path = reinterpret_cast<const char16_t*>(project_.assetsPath.c_str());
-    properties.icu_data_path = reinterpret_cast<const char16_t*>(project_.icuDataPath.c_str());
-    properties.app_library_path = reinterpret_cast<const char16_t*>(project_.appLibraryPath.c_str());
-    properties.entrypoint = project_.entrypoint.c_str();
+    properties.assets_path = reinterpret_cast<const char16_t*>(_project.assetsPath.c_str());
+    properties.icu_data_path = reinterpret_cast<const char16_t*>(_project.icuDataPath.c_str());
+    properties.app_library_path = reinterpret_cast<const char16_t*>(_project.appLibraryPath.c_str());
+    properties.entrypoint = _project.entrypoint.c_str();
     properties.entrypoint_argc = static_cast<int>(argv.size());
     properties.entrypoint_argv = argv.empty() ? nullptr : argv.data();
-    properties.setting_a = project_.settingA;
-    properties.setting_b = project_.settingB;
+    properties.setting_a = _project.settingA;
+    properties.setting_b = _project.settingB;
     // The app names its per-user settings folder after the version block's names.
     const StorageNames names = ReadVersionNames(ExecutablePath());
     const std::string companyName = names.company ? ToUtf8(names.company->c_str()) : std::string();
@@ -83,27 +85,27 @@ bool EngineHostWindow::OnOpened() {
         std::fflush(stderr);
     }
     ReleaseViewController();
-    viewController_ = created;
-    if (viewController_->engine == nullptr || viewController_->controller == nullptr) return false;
+    _viewController = created;
+    if (_viewController->engine == nullptr || _viewController->controller == nullptr) return false;
 
-    RegisterNativePlugins(viewController_->engine);
+    RegisterNativePlugins(_viewController->engine);
     EmbedContent(static_cast<HWND>(
-        DayvaneViewGetNativeWindow(DayvaneViewControllerGetView(viewController_->controller))));
-    DayvaneEngineSetNextFrameCallback(viewController_->engine, RevealOnFrame, static_cast<Win32Window*>(this));
-    DayvaneViewControllerForceRedraw(viewController_->controller);
+        DayvaneViewGetNativeWindow(DayvaneViewControllerGetView(_viewController->controller))));
+    DayvaneEngineSetNextFrameCallback(_viewController->engine, RevealOnFrame, static_cast<Win32Window*>(this));
+    DayvaneViewControllerForceRedraw(_viewController->controller);
     return true;
 }
 
 LRESULT EngineHostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (viewController_ != nullptr && viewController_->controller != nullptr) {
+    if (_viewController != nullptr && _viewController->controller != nullptr) {
         intptr_t result = 0;
-        if (DayvaneViewControllerHandleTopLevelWindowMessage(viewController_->controller, window, message, wparam,
+        if (DayvaneViewControllerHandleTopLevelWindowMessage(_viewController->controller, window, message, wparam,
                                                              lparam, &result)) {
             return result;
         }
     }
-    if (message == WM_FONTCHANGE && viewController_ != nullptr && viewController_->engine != nullptr) {
-        DayvaneEngineReloadSystemFonts(viewController_->engine);
+    if (message == WM_FONTCHANGE && _viewController != nullptr && _viewController->engine != nullptr) {
+        DayvaneEngineReloadSystemFonts(_viewController->engine);
     }
     return Win32Window::HandleMessage(window, message, wparam, lparam);
 }
@@ -112,3 +114,5 @@ void EngineHostWindow::OnClosing() {
     ReleaseViewController();
     Win32Window::OnClosing();
 }
+
+}  // namespace dayvane

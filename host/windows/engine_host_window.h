@@ -15,6 +15,8 @@
 #include "engine_project.h"
 #include "win32_window.h"
 
+namespace dayvane {
+
 class EngineHostWindow : public Win32Window {
 public:
     explicit EngineHostWindow(const EngineProject& project, PlacementStore* store = nullptr,
@@ -39,6 +41,8 @@ private:
 
     void ReleaseViewController();
 
-    EngineProject project_;
-    ViewController* viewController_ = nullptr;
+    EngineProject _project;
+    ViewController* _viewController = nullptr;
 };
+
+}  // namespace dayvane

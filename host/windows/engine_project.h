@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 struct EngineProject {
     std::wstring assetsPath;                    // <data>\assets
     std::wstring icuDataPath;                   // <data>\icudata.dat
@@ -25,3 +27,5 @@ struct EngineProject {
         return project;
     }
 };
+
+}  // namespace dayvane

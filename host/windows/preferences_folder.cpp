@@ -7,6 +7,8 @@
 
 #include "storage_name.h"
 
+namespace dayvane {
+
 namespace {
 
 std::optional<std::wstring> CleanName(const wchar_t* raw) {
@@ -97,3 +99,5 @@ PreferencesFolder FindPreferencesFolder() {
     folder.status = PreferencesFolder::Status::kFound;
     return folder;
 }
+
+}  // namespace dayvane

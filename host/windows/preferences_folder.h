@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace dayvane {
+
 struct StorageNames {
     std::optional<std::wstring> company;  // cleaned; none when missing or empty after cleaning
     std::optional<std::wstring> product;
@@ -46,3 +48,5 @@ struct PreferencesFolder {
 // The folder for the running executable, below the roaming application-data known folder
 // ({3EB685DB-65F9-4CF6-A03A-E3EF65729F3D}, SHGetKnownFolderPath).
 PreferencesFolder FindPreferencesFolder();
+
+}  // namespace dayvane

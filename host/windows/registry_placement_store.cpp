@@ -4,17 +4,19 @@
 
 #include <utility>
 
+namespace dayvane {
+
 namespace {
 
 constexpr const wchar_t* kValueNames[] = {L"windowLeft", L"windowTop", L"windowWidth", L"windowHeight"};
 
 }  // namespace
 
-RegistryPlacementStore::RegistryPlacementStore(std::wstring subkey) : subkey_(std::move(subkey)) {}
+RegistryPlacementStore::RegistryPlacementStore(std::wstring subkey) : _subkey(std::move(subkey)) {}
 
 PlacementStore::ReadResult RegistryPlacementStore::Read(StoredPlacement* out) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, _subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return ReadResult::kNoStore;
     }
     int32_t* const targets[] = {&out->left, &out->top, &out->width, &out->height};
@@ -39,7 +41,7 @@ PlacementStore::ReadResult RegistryPlacementStore::Read(StoredPlacement* out) {
 
 bool RegistryPlacementStore::Write(const StoredPlacement& values) {
     HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, _subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                           nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
@@ -51,3 +53,5 @@ bool RegistryPlacementStore::Write(const StoredPlacement& values) {
     ::RegCloseKey(key);
     return true;
 }
+
+}  // namespace dayvane

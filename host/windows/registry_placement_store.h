@@ -10,6 +10,8 @@
 
 #include "window_placement.h"
 
+namespace dayvane {
+
 class RegistryPlacementStore : public PlacementStore {
 public:
     static constexpr const wchar_t* kHostSubkey = L"Software\\dayvane";
@@ -20,5 +22,7 @@ public:
     bool Write(const StoredPlacement& values) override;
 
 private:
-    std::wstring subkey_;
+    std::wstring _subkey;
 };
+
+}  // namespace dayvane

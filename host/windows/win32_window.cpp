@@ -8,6 +8,8 @@
 #include "resources/resource.h"
 #include "window_placement.h"
 
+namespace dayvane {
+
 namespace {
 
 constexpr const wchar_t* kWindowClassName = L"DAYVANE_HOST_WINDOW";
@@ -48,8 +50,8 @@ int Scale(int logical, double scale) { return static_cast<int>(logical * scale);
 }  // namespace
 
 Win32Window::Win32Window(PlacementStore* store, const MonitorList* monitors)
-    : store_(store != nullptr ? store : &DefaultStore()),
-      monitors_(monitors != nullptr ? monitors : &DefaultMonitors()) {
+    : _store(store != nullptr ? store : &DefaultStore()),
+      _monitors(monitors != nullptr ? monitors : &DefaultMonitors()) {
     ++liveCount;
 }
 
@@ -74,7 +76,7 @@ bool Win32Window::Open(const std::wstring& title, int x, int y, int width, int h
     }
 
     WindowPlacement placement;
-    if (LoadPlacement(&placement, *store_, *monitors_)) {
+    if (LoadPlacement(&placement, *_store, *_monitors)) {
         x = placement.left;
         y = placement.top;
         width = placement.right - placement.left;
@@ -96,13 +98,13 @@ bool Win32Window::Open(const std::wstring& title, int x, int y, int width, int h
     return OnOpened();
 }
 
-void Win32Window::Reveal() { ::ShowWindow(window_, SW_SHOWNORMAL); }
+void Win32Window::Reveal() { ::ShowWindow(_window, SW_SHOWNORMAL); }
 
-void Win32Window::SetQuitWhenClosed(bool quitWhenClosed) { quitWhenClosed_ = quitWhenClosed; }
+void Win32Window::SetQuitWhenClosed(bool quitWhenClosed) { _quitWhenClosed = quitWhenClosed; }
 
 void Win32Window::EmbedContent(HWND content) {
-    content_ = content;
-    ::SetParent(content, window_);
+    _content = content;
+    ::SetParent(content, _window);
     const RECT frame = ClientRect();
     ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
     ::SetFocus(content);
@@ -110,15 +112,15 @@ void Win32Window::EmbedContent(HWND content) {
 
 RECT Win32Window::ClientRect() const {
     RECT frame{};
-    ::GetClientRect(window_, &frame);
+    ::GetClientRect(_window, &frame);
     return frame;
 }
 
 void Win32Window::Close() {
     OnClosing();
-    if (window_ != nullptr) {
-        ::DestroyWindow(window_);
-        window_ = nullptr;
+    if (_window != nullptr) {
+        ::DestroyWindow(_window);
+        _window = nullptr;
     }
     if (liveCount == 0) {
         ::UnregisterClassW(kWindowClassName, nullptr);
@@ -153,7 +155,7 @@ LRESULT CALLBACK Win32Window::WndProc(HWND window, UINT message, WPARAM wparam, 
         auto* self = static_cast<Win32Window*>(create->lpCreateParams);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         EnableNonClientDpiScalingIfOffered(window);
-        self->window_ = window;
+        self->_window = window;
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
     auto* self = reinterpret_cast<Win32Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -164,16 +166,16 @@ LRESULT CALLBACK Win32Window::WndProc(HWND window, UINT message, WPARAM wparam, 
 void Win32Window::SaveCurrentPlacement(HWND window) {
     RECT frame{};
     if (!::GetWindowRect(window, &frame)) return;
-    SavePlacement(WindowPlacement{frame.left, frame.top, frame.right, frame.bottom}, *store_);
+    SavePlacement(WindowPlacement{frame.left, frame.top, frame.right, frame.bottom}, *_store);
 }
 
 LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_DESTROY:
-            window_ = nullptr;
+            _window = nullptr;
             SaveCurrentPlacement(window);
             Close();
-            if (quitWhenClosed_) ::PostQuitMessage(0);
+            if (_quitWhenClosed) ::PostQuitMessage(0);
             return 0;
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -182,14 +184,14 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
             return 0;
         }
         case WM_SIZE:
-            if (content_ != nullptr) {
+            if (_content != nullptr) {
                 const RECT frame = ClientRect();
-                ::MoveWindow(content_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                ::MoveWindow(_content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                              TRUE);
             }
             return 0;
         case WM_ACTIVATE:
-            if (content_ != nullptr) ::SetFocus(content_);
+            if (_content != nullptr) ::SetFocus(_content);
             return 0;
         case WM_DWMCOLORIZATIONCOLORCHANGED:
             ApplyTitleBarTheme(window);
@@ -205,3 +207,5 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
 bool Win32Window::OnOpened() { return true; }
 
 void Win32Window::OnClosing() {}
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace dayvane {
+
 class MonitorList;
 class PlacementStore;
 
@@ -40,8 +42,8 @@ public:
     // left alive.
     void Close();
 
-    HWND GetHandle() const { return window_; }
-    HWND GetContent() const { return content_; }
+    HWND GetHandle() const { return _window; }
+    HWND GetContent() const { return _content; }
 
     // Sets the title bar's dark mode from "AppsUseLightTheme"; leaves it alone when unreadable.
     static void ApplyTitleBarTheme(HWND window);
@@ -65,9 +67,11 @@ protected:
 private:
     void SaveCurrentPlacement(HWND window);
 
-    bool quitWhenClosed_ = false;
-    HWND window_ = nullptr;
-    HWND content_ = nullptr;
-    PlacementStore* store_;
-    const MonitorList* monitors_;
+    bool _quitWhenClosed = false;
+    HWND _window = nullptr;
+    HWND _content = nullptr;
+    PlacementStore* _store;
+    const MonitorList* _monitors;
 };
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 namespace {
 
 const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
@@ -409,3 +411,5 @@ TEST_F(AlarmHelperTest, InitNotificationsSetsUpTheServiceAndFailsWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 TEST(FormatTime, TwelveHourClock) {
@@ -73,7 +75,7 @@ protected:
 };
 
 TEST_F(FetchSectionsTest, EmptyStoreGivesTheStartDayWithOnlyThePlaceholder) {
-    const QList<AppointmentSection> sections = test::awaitTask(_fetchSections(LocalDateTime::local(2026, 5, 2)));
+    const QList<AppointmentSection> sections = test::awaitTask(fetchSections(LocalDateTime::local(2026, 5, 2)));
     ASSERT_EQ(sections.size(), 1);
     EXPECT_EQ(sections[0].title, QStringLiteral("May 2 - Saturday"));
     ASSERT_EQ(sections[0].rows.size(), 1);
@@ -89,7 +91,7 @@ TEST_F(FetchSectionsTest, ListsSixWeeksInDateAndTimeOrder) {
     insert(test::appointmentAt(LocalDateTime::local(2026, 6, 12), 23, 59, "last day of the window"));
     insert(test::appointmentAt(LocalDateTime::local(2026, 6, 13), 0, 0, "beyond six weeks"));
 
-    const QList<AppointmentSection> sections = test::awaitTask(_fetchSections(start));
+    const QList<AppointmentSection> sections = test::awaitTask(fetchSections(start));
     QStringList seen;
     for (const AppointmentSection& s : sections) {
         seen << s.title;
@@ -103,7 +105,7 @@ TEST_F(FetchSectionsTest, ListsSixWeeksInDateAndTimeOrder) {
 TEST_F(FetchSectionsTest, OnlyTheFirstHundredAreListed) {
     const LocalDateTime start = LocalDateTime::local(2026, 5, 2);
     for (int i = 0; i < 105; ++i) insert(test::appointmentAt(LocalDateTime::local(2026, 5, 3 + i / 10), 8, i % 10, "x"));
-    const QList<AppointmentSection> sections = test::awaitTask(_fetchSections(start));
+    const QList<AppointmentSection> sections = test::awaitTask(fetchSections(start));
     int rows = 0;
     for (const AppointmentSection& s : sections)
         for (const AppointmentListEntry& e : s.rows) rows += e.isPlaceholder ? 0 : 1;
@@ -112,3 +114,5 @@ TEST_F(FetchSectionsTest, OnlyTheFirstHundredAreListed) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 Row fullRow() {
@@ -125,3 +127,5 @@ TEST(Appointment, AppointmentTimeIsTheDatumsDateAtWann) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

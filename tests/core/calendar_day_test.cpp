@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 struct Ymd {
@@ -38,7 +40,7 @@ TEST(BuildCalendar, SixWeeksFromTheSundayBeforeTheFirst) {
     const LocalDateTime today = LocalDateTime::local(2000, 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto weeks = _buildCalendar(LocalDateTime::local(c.year, c.month, 17, 15, 30), today, DaySet(), today);
+        const auto weeks = buildCalendar(LocalDateTime::local(c.year, c.month, 17, 15, 30), today, DaySet(), today);
         ASSERT_EQ(weeks.size(), 6);
         for (const auto& week : weeks) ASSERT_EQ(week.size(), 7);
         const QList<CalendarDay> cells = flat(weeks);
@@ -78,7 +80,7 @@ TEST(BuildCalendar, MarksTodayOnlyInsideTheDisplayedMonth) {
         SCOPED_TRACE(c.name);
         const LocalDateTime today = LocalDateTime::local(c.today.year, c.today.month, c.today.day, 13, 45);
         const QList<CalendarDay> cells =
-            flat(_buildCalendar(LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 10), DaySet(), today));
+            flat(buildCalendar(LocalDateTime::local(2026, 5, 1), LocalDateTime::local(2026, 5, 10), DaySet(), today));
         for (int i = 0; i < 42; ++i) EXPECT_EQ(cells[i].isToday, i == c.expectedTodayCell) << "cell " << i;
     }
 }
@@ -90,7 +92,7 @@ TEST(BuildCalendar, SelectionAndMarksApplyToNeighbouringDaysToo) {
     marks.insert(LocalDateTime::local(2026, 6, 6));  // cell 42, the menu cell's day
     const LocalDateTime selected = LocalDateTime::local(2026, 6, 3);
     const QList<CalendarDay> cells =
-        flat(_buildCalendar(LocalDateTime::local(2026, 5, 1), selected, marks, LocalDateTime::local(2026, 5, 2)));
+        flat(buildCalendar(LocalDateTime::local(2026, 5, 1), selected, marks, LocalDateTime::local(2026, 5, 2)));
     for (int i = 0; i < 42; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells[i].hasAppointments, i == 1 || i == 24 || i == 41);
@@ -99,9 +101,9 @@ TEST(BuildCalendar, SelectionAndMarksApplyToNeighbouringDaysToo) {
 }
 
 TEST(CalendarDay, SameDayIgnoresTheTimeOfDay) {
-    EXPECT_TRUE(_isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2026, 5, 2, 23, 59, 59)));
-    EXPECT_FALSE(_isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2026, 5, 3)));
-    EXPECT_FALSE(_isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2025, 5, 2)));
+    EXPECT_TRUE(isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2026, 5, 2, 23, 59, 59)));
+    EXPECT_FALSE(isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2026, 5, 3)));
+    EXPECT_FALSE(isSameDay(LocalDateTime::local(2026, 5, 2), LocalDateTime::local(2025, 5, 2)));
 }
 
 TEST(CalendarDay, TitlesAndLabels) {
@@ -114,3 +116,5 @@ TEST(CalendarDay, TitlesAndLabels) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

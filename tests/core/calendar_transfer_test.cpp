@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 using test::awaitTask;
@@ -186,3 +188,5 @@ TEST(CalendarTransfer, UnreadableRowsAreLeftOutOfTheExportAndCounted) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    using namespace dayvane;
     QCoreApplication application(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <working directory> <now> <n>\n", argv[0]);

@@ -26,6 +26,8 @@
 #include <string>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
@@ -281,3 +283,5 @@ TEST_F(CatchUpTest, ProcessKilledMidPassLosesNothingAndStoresNothingTwice) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

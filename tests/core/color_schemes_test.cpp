@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace dayvane {
+
 namespace {
 
 std::array<uint32_t, 12> roles(const AppColorScheme& s) {
@@ -95,3 +97,5 @@ TEST(ColorSchemes, InterpolationMovesEveryRoleAndChannelByTheSameFraction) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

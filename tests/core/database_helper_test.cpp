@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace dayvane {
+
 namespace {
 
 using test::appointmentAt;
@@ -341,3 +343,5 @@ TEST(DatabaseHelper, UnreadableRowIsSkippedAndLoggedAndStaysInTheFile) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 TEST(DateText, MonthNamesRunFromJanuaryOne) {
@@ -44,3 +46,5 @@ TEST(DateText, TimesOutsideTheClockAreWrittenAsTheyCome) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 namespace {
 
 const FolderNames kNames{u"com.quenmoor"_qs, u"dayvane"_qs, u"/x/dayvane"_qs};
@@ -87,3 +89,5 @@ TEST(FolderLookup, NoLocationWithoutNamesOrBase) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 // Thursday 17 December 2026, 10:00 local time.
@@ -314,3 +316,5 @@ TEST(ICalendarExport, WritesZoneRulesNotesAndAlarms) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

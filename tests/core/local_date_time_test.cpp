@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 std::string currentZone() {
@@ -230,3 +232,5 @@ TEST(LocalDateTime, StartOfDayAndSameDayUseTheValuesOwnZone) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

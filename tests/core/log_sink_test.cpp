@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace {
 
 // Keeps every piece it receives. Takes no lock of its own and copies each piece byte by byte
@@ -175,3 +177,5 @@ TEST(LogSink, LinesFromTwoThreadsArriveWholeAndEachThreadsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

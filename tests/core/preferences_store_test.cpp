@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace {
 
 QByteArray readFile(const QString& path) {
@@ -204,3 +206,5 @@ TEST_F(PreferencesStoreTest, InstalledStoreLivesInTheUserSettingsFolder) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace dayvane {
+
 namespace {
 
 LocalDateTime day(int y, int m, int d) { return LocalDateTime::local(y, m, d); }
@@ -96,3 +98,5 @@ TEST(Recurrence, DailyFromMidnightAcrossDaylightSavingChanges) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

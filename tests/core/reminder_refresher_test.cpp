@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace dayvane {
+
 namespace {
 
 const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
@@ -262,3 +264,5 @@ TEST_F(ReminderRefresherTest, TimeZoneChangeKeepsTheLocalTimeOfTheReminder) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 LocalDateTime at(int y, int m, int d) { return LocalDateTime::local(y, m, d, 9, 30); }
@@ -121,3 +123,5 @@ TEST(RepeatRule, WeekdayOccurrenceCountsSevenDaysAtATime) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

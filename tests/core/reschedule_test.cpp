@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 using test::appointmentAt;
@@ -129,3 +131,5 @@ TEST(Reschedule, InsertLinesAreTheSameAsForAnInsert) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

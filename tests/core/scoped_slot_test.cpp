@@ -21,6 +21,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 class RecordingLogSink final : public LogSink {
@@ -128,3 +130,5 @@ TEST(ScopedSlot, RestoringEarlyPutsThePreviousValueBackOnlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <thread>
 
+namespace dayvane {
+
 namespace {
 
 using test::awaitFuture;
@@ -289,3 +291,5 @@ TEST(SqliteBinding, StatementCacheCompilesOnceAndEachUseStartsAfresh) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

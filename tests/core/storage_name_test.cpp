@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 TEST(StorageName, CleansCompanyAndProductNames) {
@@ -27,3 +29,5 @@ TEST(StorageName, CleansCompanyAndProductNames) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 QCoro::Task<void> failLater() {
@@ -28,3 +30,5 @@ TEST(UncaughtErrors, DetachedFlowErrorReachesTheHandlerAfterTheCallerMovedOn) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 #ifndef DAYVANE_PROGRAM
 #error "DAYVANE_PROGRAM must name the program under test"
 #endif
@@ -87,3 +89,5 @@ TEST_F(ScreenReaderEndToEnd, KeyboardOnlySessionIsHeardThroughAtSpi) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

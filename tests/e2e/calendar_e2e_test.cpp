@@ -24,6 +24,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 namespace {
 
 const QString kProgram = QStringLiteral(DAYVANE_OUT_DIR) + QStringLiteral("/dayvane");
@@ -495,3 +497,5 @@ TEST_F(CalendarEndToEnd, AddRemindDeleteAndChangeTheDisplaySettings) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <optional>
 
+namespace dayvane {
+
 namespace {
 
 const QString kOutDir = QStringLiteral(DAYVANE_OUT_DIR);
@@ -461,5 +463,7 @@ TEST_F(DayvaneUnderWindowManagerTest, TheWindowReturnsExactlyWhereItWasLeftAcros
 }
 
 }  // namespace
+
+}  // namespace dayvane
 
 #include "dayvane_program_test.moc"

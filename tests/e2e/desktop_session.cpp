@@ -17,6 +17,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace test {
 
 namespace {
@@ -244,3 +246,5 @@ QList<DesktopSession::ShownNotification> DesktopSession::dunstHistory() {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

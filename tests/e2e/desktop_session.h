@@ -22,6 +22,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 namespace test {
 
 // The configuration of a private dbus-daemon of `type` ("session" or "system") listening in
@@ -92,3 +94,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

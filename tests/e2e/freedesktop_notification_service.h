@@ -8,6 +8,8 @@
 
 #include <QList>
 
+namespace dayvane {
+
 namespace test {
 
 class FreedesktopNotificationService : public NotificationService {
@@ -45,3 +47,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

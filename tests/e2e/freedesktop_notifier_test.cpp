@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 NotifierShowRequest request(QString title, QString body, QString appName = QStringLiteral("Dayvane")) {
@@ -99,3 +101,5 @@ TEST(FreedesktopNotifier, ShowRaisesWhenTheServerLeftAfterSetup) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

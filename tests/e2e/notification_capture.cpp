@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+namespace dayvane {
+
 namespace test {
 
 NotificationCapture::NotificationCapture(const QString& busAddress)
@@ -37,3 +39,5 @@ bool NotificationCapture::handleMessage(const QDBusMessage& message, const QDBus
 }
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 namespace test {
 
 class NotificationCapture : public QDBusVirtualObject {
@@ -38,3 +40,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

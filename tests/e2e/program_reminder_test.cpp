@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 #ifndef DAYVANE_PROGRAM
 #error "DAYVANE_PROGRAM must name the program under test"
 #endif
@@ -76,3 +78,5 @@ TEST(ProgramReminder, StoredAppointmentIsShownByDunstAtItsTime) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 #ifndef DAYVANE_PROGRAM
 #error "DAYVANE_PROGRAM must name the program under test"
 #endif
@@ -186,3 +188,5 @@ TEST_F(ProgramTimeEvents, MidnightMovesTodayOnAndArmsWhatEnteredTheTwoDays) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper");
@@ -131,3 +133,5 @@ TEST(ReminderEndToEnd, WithoutANotificationServerADueReminderIsAnUnhandledErrorA
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 #ifndef DAYVANE_PROGRAM
 #error "DAYVANE_PROGRAM must name the program under test"
 #endif
@@ -210,3 +212,5 @@ TEST_F(ScreensEndToEnd, ColourModeFromThePreferencesFileShowsAfterARestart) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

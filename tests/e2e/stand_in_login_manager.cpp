@@ -11,6 +11,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+namespace dayvane {
+
 namespace test {
 
 StandInLoginManager::StandInLoginManager() = default;
@@ -79,3 +81,5 @@ bool StandInLoginManager::prepareForSleep(bool sleeping) {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

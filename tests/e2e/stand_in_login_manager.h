@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace dayvane {
+
 namespace test {
 
 class StandInLoginManager {
@@ -43,3 +45,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

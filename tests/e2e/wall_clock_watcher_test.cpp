@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace dayvane {
+
 namespace {
 
 // Points `link` at `target` the way the time-date tools do: a new link renamed over the old one.
@@ -71,3 +73,5 @@ TEST(WallClockWatcher, WithoutTheZoneWatchOnlyTheClockIsWatched) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 constexpr const char* kColumns[] = {"id",    "datum",      "wann", "text",  "hasNotification", "bell",
@@ -35,12 +37,16 @@ SqlValue Value(FuzzedDataProvider& input) {
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace dayvane;
     fuzz::UseZoneWithDaylightSaving();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace dayvane;
     FuzzedDataProvider input(data, size);
     Row row;
     for (const char* column : kColumns) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 bool QtAcceptsUtf8(const std::string& text) {
@@ -18,7 +20,10 @@ bool QtAcceptsUtf8(const std::string& text) {
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace dayvane;
     std::vector<std::string> given;
     std::string current;
     for (size_t i = 0; i < size; ++i) {

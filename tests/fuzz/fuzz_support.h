@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace dayvane {
+
 namespace fuzz {
 
 // Stops the run with `what` when an expected property of the reader does not hold.
@@ -32,3 +34,5 @@ inline void UseZoneWithDaylightSaving() {
 }
 
 }  // namespace fuzz
+
+}  // namespace dayvane

@@ -9,11 +9,13 @@
 #include <stdexcept>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace dayvane;
     fuzz::UseZoneWithDaylightSaving();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace dayvane;
     const QString text = QString::fromUtf8(fuzz::Bytes(data, size));
     std::optional<LocalDateTime> parsed;
     try {

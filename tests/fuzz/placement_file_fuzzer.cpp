@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace dayvane {
+
 namespace {
 
 class TwoMonitors : public MonitorList {
@@ -27,7 +29,10 @@ QTemporaryDir* folder = nullptr;
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace dayvane;
     folder = new QTemporaryDir;
     // The placement lines are not what is being tested.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
@@ -35,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace dayvane;
     const QString path = folder->filePath(QStringLiteral("window-placement"));
     {
         QFile file(path);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+namespace dayvane {
+
 namespace {
 
 QCoreApplication* application = nullptr;
@@ -24,13 +26,17 @@ std::shared_ptr<PreferencesStore> Load(const QString& path) {
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    using namespace dayvane;
     application = new QCoreApplication(*argc, *argv);
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace dayvane;
     QTemporaryDir folder;
     const QString path = folder.filePath(QString::fromLatin1(PreferencesStore::kFileName));
     const QByteArray original = fuzz::Bytes(data, size);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 // Answers every message from the event loop with what `answer` says.
@@ -119,3 +121,5 @@ TEST(AppChannels, TheAppRegistersItsThreeServicesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

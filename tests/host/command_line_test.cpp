@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 TEST(CommandLine, Utf8Validation) {
@@ -37,3 +39,5 @@ TEST(CommandLine, ProgramPathDroppedAndInvalidArgumentsKeepTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

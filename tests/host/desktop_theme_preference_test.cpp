@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 TEST(DesktopThemePreference, DecidesFromWhatCouldBeRead) {
@@ -32,3 +34,5 @@ TEST(DesktopThemePreference, DecidesFromWhatCouldBeRead) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 struct LoggedMessage {
@@ -207,3 +209,5 @@ TEST_F(EngineTest, ControllerDestroyedBeforeTheLoopTurnsNeverStartsTheApp) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 struct RecordingEngine {
@@ -39,7 +41,7 @@ struct RecordingEngine {
         };
         binding.set_root_view = [](void* engine, void* view) {
             auto* widget = static_cast<QWidget*>(view);
-            writeLine(std::string("engine: root ") + widget->metaObject()->className());
+            writeLine("engine: root " + QByteArray(widget->metaObject()->className()).split(':').last().toStdString());
             static_cast<RecordingEngine*>(engine)->root.reset(widget);
         };
         binding.add_shutdown_hook = [](void*, DayvaneAppShutdownHook, void*) {
@@ -103,3 +105,5 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

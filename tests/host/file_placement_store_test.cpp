@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 class FilePlacementStoreTest : public ::testing::Test {
@@ -87,3 +89,5 @@ TEST(FilePlacementStoreDefault, LivesBelowXdgConfigHomeOrDotConfig) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 struct Answer {
@@ -70,3 +72,5 @@ TEST(NotifierChannel, AnswersEveryMessageOnce) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

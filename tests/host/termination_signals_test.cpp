@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace dayvane {
+
 namespace {
 
 TEST(TerminationSignals, AFloodOfSignalsKeepsErrnoAndClosesOnce) {
@@ -33,3 +35,5 @@ TEST(TerminationSignals, AFloodOfSignalsKeepsErrnoAndClosesOnce) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

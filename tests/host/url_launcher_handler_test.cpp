@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 class FakeOpener : public UrlOpener {
@@ -62,3 +64,5 @@ TEST(UrlLauncherHandler, ChannelMessages) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 class FakeMonitors : public MonitorList {
@@ -170,3 +172,5 @@ TEST(WindowPlacement, SaveKeepsTheSizeRuleOnly) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 struct Outcome {
@@ -118,3 +120,5 @@ TEST_F(IcsTool, FailuresGiveOneLineAndExitCodeOne) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

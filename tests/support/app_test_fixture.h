@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace dayvane {
+
 namespace test {
 
 class AppTestFixture : public ::testing::Test {
@@ -34,3 +36,5 @@ protected:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+namespace dayvane {
+
 namespace test {
 
 namespace detail {
@@ -71,3 +73,5 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000) {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace dayvane {
+
 namespace test {
 
 class StdoutCapture final : public LogSink {
@@ -51,3 +53,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+namespace dayvane {
+
 namespace test {
 
 // Fills `window` with a provider publishing `data` over an empty page, shows it, and waits until
@@ -63,3 +65,5 @@ inline void closeOpenDialogsAndSettle(QWidget& root) {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace test {
 
 class FakeNotificationService : public NotificationService {
@@ -46,3 +48,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

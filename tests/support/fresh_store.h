@@ -19,6 +19,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace test {
 
 class FreshStore {
@@ -51,3 +53,5 @@ private:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -11,6 +11,8 @@
 #include "await.h"
 #include "capture_stdout.h"
 
+namespace dayvane {
+
 namespace test {
 
 class PendingAlarmsCleanup {
@@ -25,3 +27,5 @@ public:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

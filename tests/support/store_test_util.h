@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace test {
 
 template <typename T>
@@ -49,3 +51,5 @@ public:
 };
 
 }  // namespace test
+
+}  // namespace dayvane

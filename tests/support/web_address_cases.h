@@ -2,6 +2,8 @@
 // (the Linux handler's tests and the Windows plugin's tests both run it).
 #pragma once
 
+namespace dayvane {
+
 namespace web_address_cases {
 
 struct Case {
@@ -64,3 +66,5 @@ inline constexpr Case kCases[] = {
 };
 
 }  // namespace web_address_cases
+
+}  // namespace dayvane

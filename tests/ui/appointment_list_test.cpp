@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 const PinkColors pink;
@@ -154,3 +156,5 @@ TEST_F(AppointmentListTest, ColoursComeFromTheScheme) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 using test::countInk;
@@ -306,3 +308,5 @@ TEST_F(CalendarGridTest, DarkSchemeRepaintsTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 namespace {
 
 class CalendarHomePageTest : public ::testing::Test {
@@ -149,7 +151,7 @@ TEST_F(CalendarHomePageTest, MarksCoverSevenDaysBeforeToThirtyFiveAfterTheFirst)
 TEST_F(CalendarHomePageTest, OnlyTheLatestMarksQueryIsUsed) {
     insert(test::appointmentAt(LocalDateTime::local(2027, 3, 10), 9, 0, "March"));
     showPage();
-    QSignalSpy applied(&page_->state(), &_CalendarHomePageState::marksApplied);
+    QSignalSpy applied(&page_->state(), &CalendarHomePageState::marksApplied);
     QSignalSpy lists(page_->list(), &AppointmentList::resultApplied);
     // Keep the store's worker busy, so that all three rebuilds' queries answer only after the
     // third rebuild (the worker runs statements in the order issued).
@@ -280,3 +282,5 @@ TEST_F(CalendarHomePageTest, NewFontSizeRebuildsHeaderGridAndList) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 // Paints in the provider's primary text colour and counts paints and rebuild notices.
@@ -166,5 +168,7 @@ TEST(ColorSchemeProvider, SlotNamedColorSchemeChangedIsCalled) {
 }
 
 }  // namespace
+
+}  // namespace dayvane
 
 #include "color_scheme_provider_test.moc"

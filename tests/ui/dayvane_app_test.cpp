@@ -31,6 +31,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 QByteArray readFile(const QString& path) {
@@ -64,7 +66,7 @@ protected:
     }
     // Starts `call` without waiting, as the settings dialog does, and waits until it has finished.
     void runToEnd(const std::function<QCoro::Task<void>()>& call) {
-        QSignalSpy finished(&app_->state(), &_DayvaneAppState::settingsCallFinished);
+        QSignalSpy finished(&app_->state(), &DayvaneAppState::settingsCallFinished);
         runDetached(call());
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 5000));
     }
@@ -175,7 +177,7 @@ TEST_F(DayvaneAppTest, FontSizeIsClampedStoredThenShown) {
 TEST_F(DayvaneAppTest, OverlappingCallsFinishInCallOrder) {
     start();
     QList<QPair<double, ColorMode>> shown;
-    QObject::connect(&app_->state(), &_DayvaneAppState::settingsCallFinished,
+    QObject::connect(&app_->state(), &DayvaneAppState::settingsCallFinished,
                      [&] { shown << qMakePair(shownFontSize(), shownMode()); });
     // As the settings dialog does it: a drag, then OK with a new theme, nothing awaited.
     const auto setSize = app_->homePage()->onFontSizeChanged();
@@ -388,3 +390,5 @@ TEST_F(DayvaneAppTest, ANewDayMovesTodayOnAndRebuildsThePage) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -34,9 +34,11 @@
 #include <utility>
 #include <optional>
 
+namespace dayvane {
+
 namespace {
 
-using State = _EditEventDialogState;
+using State = EditEventDialogState;
 
 // ---------------------------------------------------------------------------------------------
 // Labels and the last-day rule: no widgets needed.
@@ -657,3 +659,5 @@ TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace dayvane {
+
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* out) { *out << list.join(QStringLiteral(", ")).toStdString(); }
 
@@ -523,3 +525,5 @@ TEST_F(KeyboardTest, AccessibleRolesNamesAndStates) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace dayvane {
+
 namespace {
 
 QCoro::Task<void> track(QCoro::Task<void> task, bool* done) {
@@ -129,3 +131,5 @@ TEST_F(ModalDialogTest, ClosingFromInsideTheDialogsOwnHandlerIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace dayvane {
+
 namespace {
 
 const QByteArray kCalendar =
@@ -153,3 +155,5 @@ TEST_F(SettingsCalendarFileTest, CancellingTheFileDialogDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

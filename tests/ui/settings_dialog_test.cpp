@@ -32,9 +32,11 @@
 #include <memory>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
-using State = _SettingsDialogState;
+using State = SettingsDialogState;
 
 TEST(SettingsDialogLabels, WholeNumbersSliderPositionsAndThemeLabels) {
     EXPECT_EQ(State::fontSizeText(18.0), QStringLiteral("18"));
@@ -381,7 +383,7 @@ TEST_F(SettingsInTheAppTest, SliderStepsAreStoredInOrderAndOkWithTheSameThemeWri
     }
     EXPECT_TRUE(isModalDialogOpen(dialog));
 
-    QSignalSpy calls(&app_->state(), &_DayvaneAppState::settingsCallFinished);
+    QSignalSpy calls(&app_->state(), &DayvaneAppState::settingsCallFinished);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count() >= 1; }, 5000));
     QTest::qWait(50);
@@ -413,3 +415,5 @@ TEST_F(SettingsInTheAppTest, DismissKeepsTheThemeAndOkAppliesAndStoresIt) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

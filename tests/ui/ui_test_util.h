@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace dayvane {
+
 namespace test {
 
 // A shown top-level window whose content lies below a ColorSchemeProvider.
@@ -75,3 +77,5 @@ inline QImage grabbed(QWidget* widget) {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+namespace dayvane {
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 inline bool IsValidUtf8(std::string_view text) {
     size_t i = 0;
@@ -38,3 +40,5 @@ inline bool IsValidUtf8(std::string_view text) {
     }
     return true;
 }
+
+}  // namespace dayvane

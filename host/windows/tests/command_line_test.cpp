@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace dayvane {
+
 namespace {
 
 TEST(ToUtf8, ConvertsValidTextAndRefusesInvalidUtf16) {
@@ -66,3 +68,5 @@ TEST(CollectArguments, ReadsTheProcessCommandLine) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 #include "test_engine_control.h"
 #include "test_support.h"
 
+namespace dayvane {
+
 namespace {
 
 using testing::internal::CaptureStderr;
@@ -121,3 +123,5 @@ TEST_F(EngineHostWindowTest, ClosingReleasesTheViewControllerOnce) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -8,6 +8,8 @@
 #include "dayvane/engine.h"
 #include "test_engine_control.h"
 
+namespace dayvane {
+
 namespace test {
 
 inline DayvaneEngineRef CreateFreshTestEngine() {
@@ -21,3 +23,5 @@ inline DayvaneEngineRef CreateFreshTestEngine() {
 }
 
 }  // namespace test
+
+}  // namespace dayvane

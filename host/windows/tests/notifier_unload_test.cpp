@@ -14,6 +14,8 @@
 #include "fresh_test_engine.h"
 #include "test_engine_control.h"
 
+namespace dayvane {
+
 namespace {
 
 // Dispatches this thread's messages until `done` holds or `timeoutMs` passes; returns `done()`.
@@ -65,3 +67,5 @@ TEST(NotifierPlugin, UnloadingTheLibraryDestroysTheIconsWindowAndClass) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

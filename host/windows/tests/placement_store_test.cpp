@@ -10,6 +10,8 @@
 #include "test_support.h"
 #include "window_placement.h"
 
+namespace dayvane {
+
 namespace {
 
 using testing::internal::CaptureStdout;
@@ -167,3 +169,5 @@ TEST(DisplayMonitorList, ReportsTheAttachedDisplay) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

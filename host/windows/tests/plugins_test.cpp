@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace dayvane {
+
 namespace {
 
 struct Reply {
@@ -134,3 +136,5 @@ TEST_F(PluginsTest, PermissionAnswersEveryRequestWithNull) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

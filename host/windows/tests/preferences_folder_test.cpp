@@ -7,6 +7,8 @@
 
 #include "test_support.h"
 
+namespace dayvane {
+
 namespace {
 
 bool IsFolder(const std::wstring& path) {
@@ -69,3 +71,5 @@ TEST(PreferencesFolder, MissingNamesFallBack) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace dayvane {
+
 namespace {
 
 std::wstring HostPath() { return test::ProgramFolder() + L"\\" + DAYVANE_HOST_UNDER_TEST; }
@@ -106,3 +108,5 @@ TEST(Program, CarriesItsVersionBlockAndIcon) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace dayvane {
+
 namespace test {
 
 namespace {
@@ -9,14 +11,14 @@ std::atomic<int> keyCounter{0};
 }  // namespace
 
 ScopedRegistryKey::ScopedRegistryKey()
-    : subkey_(L"Software\\dayvane-tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+    : _subkey(L"Software\\dayvane-tests\\" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
               std::to_wstring(++keyCounter)) {}
 
-ScopedRegistryKey::~ScopedRegistryKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, subkey_.c_str()); ::RegDeleteKeyW(HKEY_CURRENT_USER, subkey_.c_str()); }
+ScopedRegistryKey::~ScopedRegistryKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, _subkey.c_str()); ::RegDeleteKeyW(HKEY_CURRENT_USER, _subkey.c_str()); }
 
 bool ScopedRegistryKey::Exists() const {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, _subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     ::RegCloseKey(key);
     return true;
 }
@@ -28,7 +30,7 @@ std::optional<StoredPlacement> ScopedRegistryKey::ReadDwords() const {
     for (int i = 0; i < 4; ++i) {
         DWORD value = 0;
         DWORD size = sizeof(value);
-        if (::RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), names[i], RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        if (::RegGetValueW(HKEY_CURRENT_USER, _subkey.c_str(), names[i], RRF_RT_REG_DWORD, nullptr, &value, &size) !=
             ERROR_SUCCESS) {
             return std::nullopt;
         }
@@ -39,11 +41,11 @@ std::optional<StoredPlacement> ScopedRegistryKey::ReadDwords() const {
 
 void ScopedRegistryKey::WriteDword(const wchar_t* name, uint32_t value) const {
     const DWORD data = value;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, subkey_.c_str(), name, REG_DWORD, &data, sizeof(data));
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, _subkey.c_str(), name, REG_DWORD, &data, sizeof(data));
 }
 
 void ScopedRegistryKey::WriteQword(const wchar_t* name, uint64_t value) const {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, subkey_.c_str(), name, REG_QWORD, &value, sizeof(value));
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, _subkey.c_str(), name, REG_QWORD, &value, sizeof(value));
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -153,3 +155,5 @@ Run RunProgram(const std::wstring& program, const std::wstring& arguments,
 }
 
 }  // namespace test
+
+}  // namespace dayvane

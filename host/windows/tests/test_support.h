@@ -16,6 +16,8 @@
 #include "registry_placement_store.h"
 #include "window_placement.h"
 
+namespace dayvane {
+
 namespace test {
 
 // A registry subkey of HKEY_CURRENT_USER private to this object (below Software\dayvane-tests),
@@ -27,7 +29,7 @@ public:
     ScopedRegistryKey(const ScopedRegistryKey&) = delete;
     ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
 
-    const std::wstring& subkey() const { return subkey_; }
+    const std::wstring& subkey() const { return _subkey; }
     bool Exists() const;
     // The four placement values as stored (raw DWORDs read back as signed), or none when any is
     // missing or not a REG_DWORD.
@@ -36,16 +38,16 @@ public:
     void WriteQword(const wchar_t* name, uint64_t value) const;
 
 private:
-    std::wstring subkey_;
+    std::wstring _subkey;
 };
 
 class FakeMonitorList : public MonitorList {
 public:
-    explicit FakeMonitorList(std::vector<MonitorRect> monitors) : monitors_(std::move(monitors)) {}
-    std::vector<MonitorRect> AttachedMonitors() const override { return monitors_; }
+    explicit FakeMonitorList(std::vector<MonitorRect> monitors) : _monitors(std::move(monitors)) {}
+    std::vector<MonitorRect> AttachedMonitors() const override { return _monitors; }
 
 private:
-    std::vector<MonitorRect> monitors_;
+    std::vector<MonitorRect> _monitors;
 };
 
 // The fixture of the window tests: a placement store over a private registry key, one 1920x1080
@@ -86,3 +88,5 @@ Run RunProgram(const std::wstring& program, const std::wstring& arguments,
                const std::vector<std::pair<std::wstring, std::wstring>>& environment = {});
 
 }  // namespace test
+
+}  // namespace dayvane

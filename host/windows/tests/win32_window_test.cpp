@@ -11,6 +11,8 @@
 #include "test_engine_control.h"
 #include "test_support.h"
 
+namespace dayvane {
+
 namespace {
 
 using testing::internal::CaptureStdout;
@@ -197,3 +199,5 @@ TEST(TitleBarTheme, FollowsAppsUseLightTheme) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace dayvane {
+
 namespace {
 
 constexpr const wchar_t* kDesktopKey = L"Control Panel\\Desktop";
@@ -55,3 +57,5 @@ TEST(WindowDefault, ScalesTheDefaultByTheMonitorDpiDroppingFractions) {
 }
 
 }  // namespace
+
+}  // namespace dayvane

@@ -10,6 +10,7 @@
 #include "win32_window.h"
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+    using namespace dayvane;
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
     if (argv == nullptr || count < 2) return 2;

@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <qcoro/qcorodbuspendingcall.h>
 
+namespace dayvane {
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -18,34 +20,34 @@ QDBusMessage notificationsCall(const QString& method) {
 }  // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection connection)
-    : connection_(std::move(connection)) {}
+    : _connection(std::move(connection)) {}
 
 QCoro::Task<bool> FreedesktopNotifier::setup(QString appName, QString /*shortcutPolicy*/) {
-    appName_ = appName;
-    ready_ = false;
-    serverDescription_.clear();
-    if (!connection_.isConnected()) co_return false;
+    _appName = appName;
+    _ready = false;
+    _serverDescription.clear();
+    if (!_connection.isConnected()) co_return false;
 
     // A bus that cannot start the server answers at once with ServiceUnknown; one that can
     // start it (a service file) answers after the server is up.
     QDBusPendingCall pending =
-        connection_.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")));
+        _connection.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")));
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) co_return false;
 
     const QList<QVariant> args = reply.arguments();
-    if (args.size() >= 3) serverDescription_ = args[0].toString() + QLatin1Char(' ') + args[2].toString();
-    ready_ = true;
+    if (args.size() >= 3) _serverDescription = args[0].toString() + QLatin1Char(' ') + args[2].toString();
+    _ready = true;
     co_return true;
 }
 
 QCoro::Task<void> FreedesktopNotifier::show(NotifierShowRequest request) {
-    if (!ready_) {
+    if (!_ready) {
         throw FreedesktopNotifierError(
             "cannot show a notification: no notification server was found at set-up");
     }
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
-    call << (request.appName.isEmpty() ? appName_ : request.appName)  // app_name
+    call << (request.appName.isEmpty() ? _appName : request.appName)  // app_name
          << uint(0)                                                   // replaces_id
          << QString()                                                 // app_icon
          << request.title                                             // summary
@@ -53,7 +55,7 @@ QCoro::Task<void> FreedesktopNotifier::show(NotifierShowRequest request) {
          << QStringList()                                             // actions
          << QVariantMap()                                             // hints
          << int(-1);                                                  // expire_timeout: server default
-    QDBusPendingCall pending = connection_.asyncCall(call);
+    QDBusPendingCall pending = _connection.asyncCall(call);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw FreedesktopNotifierError(("notification server refused the notification: " +
@@ -61,3 +63,5 @@ QCoro::Task<void> FreedesktopNotifier::show(NotifierShowRequest request) {
                                            .toStdString());
     }
 }
+
+}  // namespace dayvane

@@ -20,6 +20,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 class FreedesktopNotifierError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -40,13 +42,15 @@ public:
     // silent and actions have no counterpart in the interface and are not sent.
     QCoro::Task<void> show(NotifierShowRequest request);
 
-    bool isReady() const { return ready_; }
+    bool isReady() const { return _ready; }
     // The server's name and version from the last successful setup(), e.g. "dunst 1.9.0".
-    QString serverDescription() const { return serverDescription_; }
+    QString serverDescription() const { return _serverDescription; }
 
 private:
-    QDBusConnection connection_;
-    QString appName_;
-    QString serverDescription_;
-    bool ready_ = false;
+    QDBusConnection _connection;
+    QString _appName;
+    QString _serverDescription;
+    bool _ready = false;
 };
+
+}  // namespace dayvane

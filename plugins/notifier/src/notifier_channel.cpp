@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+namespace dayvane {
+
 namespace {
 
 QString TextField(const nlohmann::json& arguments, const char* name) {
@@ -50,12 +52,12 @@ QCoro::Task<void> NotifierChannel::Run(std::string method, std::string arguments
             if (!arguments.is_object()) throw std::invalid_argument("setup needs an object");
             const QString appName = TextField(arguments, "appName");
             const QString shortcutPolicy = TextField(arguments, "shortcutPolicy");
-            const bool ready = co_await notifier_.setup(appName, shortcutPolicy);
+            const bool ready = co_await _notifier.setup(appName, shortcutPolicy);
             success = true;
             payload = ready ? "true" : "false";
         } else if (method == "show") {
             NotifierShowRequest request = ParseShowRequest(arguments);
-            co_await notifier_.show(std::move(request));
+            co_await _notifier.show(std::move(request));
             success = true;
             payload = "null";
         } else {
@@ -67,3 +69,5 @@ QCoro::Task<void> NotifierChannel::Run(std::string method, std::string arguments
     }
     reply(success, payload);
 }
+
+}  // namespace dayvane

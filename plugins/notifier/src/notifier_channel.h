@@ -14,11 +14,13 @@
 #include <functional>
 #include <string>
 
+namespace dayvane {
+
 class NotifierChannel {
 public:
     using Reply = std::function<void(bool success, const std::string& payload)>;
 
-    explicit NotifierChannel(FreedesktopNotifier& notifier) : notifier_(notifier) {}
+    explicit NotifierChannel(FreedesktopNotifier& notifier) : _notifier(notifier) {}
 
     // Answers through `reply` exactly once.
     void Handle(std::string method, std::string argumentsJson, Reply reply);
@@ -29,5 +31,7 @@ public:
 private:
     QCoro::Task<void> Run(std::string method, std::string argumentsJson, Reply reply);
 
-    FreedesktopNotifier& notifier_;
+    FreedesktopNotifier& _notifier;
 };
+
+}  // namespace dayvane

@@ -3,6 +3,8 @@
 
 #include "notifier_channel.h"
 
+namespace dayvane {
+
 namespace {
 
 void HandleMessage(void* channel, const char* method, const char* argumentsJson, DayvaneMessageReplyRef reply) {
@@ -14,7 +16,10 @@ void HandleMessage(void* channel, const char* method, const char* argumentsJson,
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
+    using namespace dayvane;
     static FreedesktopNotifier* notifier = new FreedesktopNotifier;
     static NotifierChannel* channel = new NotifierChannel(*notifier);
     DayvanePluginRegistrarSetMessageHandler(registrar, "dayvane/notifier", HandleMessage, channel);

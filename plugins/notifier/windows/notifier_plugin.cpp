@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 constexpr const char* kChannel = "dayvane/notifier";
@@ -53,22 +55,22 @@ public:
 
     ~Notifier() {
         RemoveIcon();
-        if (window_ != nullptr) {
-            ::DestroyWindow(window_);
-            window_ = nullptr;
+        if (_window != nullptr) {
+            ::DestroyWindow(_window);
+            _window = nullptr;
             ::UnregisterClassW(kWindowClassName, ::GetModuleHandleW(nullptr));
         }
     }
 
-    void SetAppName(const std::wstring& appName) { appName_ = appName; }
+    void SetAppName(const std::wstring& appName) { _appName = appName; }
 
     bool Show(const std::wstring& title, const std::wstring& text, bool silent) {
         if (!EnsureWindow()) return false;
         NOTIFYICONDATAW data = BaseData();
-        if (!iconAdded_) {
+        if (!_iconAdded) {
             data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
             if (!::Shell_NotifyIconW(NIM_ADD, &data)) return false;
-            iconAdded_ = true;
+            _iconAdded = true;
             data.uVersion = NOTIFYICON_VERSION_4;
             ::Shell_NotifyIconW(NIM_SETVERSION, &data);
         }
@@ -82,15 +84,15 @@ public:
 
 private:
     bool EnsureWindow() {
-        if (window_ != nullptr) return true;
+        if (_window != nullptr) return true;
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = WndProc;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = kWindowClassName;
         ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(0, kWindowClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+        _window = ::CreateWindowExW(0, kWindowClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                                     windowClass.hInstance, nullptr);
-        return window_ != nullptr;
+        return _window != nullptr;
     }
 
     HICON Icon() const {
@@ -101,19 +103,19 @@ private:
     NOTIFYICONDATAW BaseData() const {
         NOTIFYICONDATAW data{};
         data.cbSize = sizeof(data);
-        data.hWnd = window_;
+        data.hWnd = _window;
         data.uID = kIconId;
         data.uCallbackMessage = kIconMessage;
         data.hIcon = Icon();
-        CopyTruncated(data.szTip, appName_);
+        CopyTruncated(data.szTip, _appName);
         return data;
     }
 
     void RemoveIcon() {
-        if (!iconAdded_) return;
+        if (!_iconAdded) return;
         NOTIFYICONDATAW data = BaseData();
         ::Shell_NotifyIconW(NIM_DELETE, &data);
-        iconAdded_ = false;
+        _iconAdded = false;
     }
 
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -131,9 +133,9 @@ private:
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
 
-    HWND window_ = nullptr;
-    bool iconAdded_ = false;
-    std::wstring appName_ = L"Dayvane";
+    HWND _window = nullptr;
+    bool _iconAdded = false;
+    std::wstring _appName = L"Dayvane";
 };
 
 void HandleMessage(void* /*userData*/, const char* method, const char* argumentsJson, DayvaneMessageReplyRef reply) {
@@ -171,3 +173,5 @@ void HandleMessage(void* /*userData*/, const char* method, const char* arguments
 void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
     DayvanePluginRegistrarSetMessageHandler(registrar, kChannel, HandleMessage, nullptr);
 }
+
+}  // namespace dayvane

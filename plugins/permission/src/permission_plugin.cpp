@@ -2,6 +2,8 @@
 // calendar asks for no permission on the desktop.
 #include "dayvane/permission_plugin.h"
 
+namespace dayvane {
+
 namespace {
 
 void HandleMessage(void*, const char*, const char*, DayvaneMessageReplyRef reply) {
@@ -10,6 +12,9 @@ void HandleMessage(void*, const char*, const char*, DayvaneMessageReplyRef reply
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" void DayvanePermissionPluginRegister(DayvanePluginRegistrarRef registrar) {
+    using namespace dayvane;
     DayvanePluginRegistrarSetMessageHandler(registrar, "dayvane/permission", HandleMessage, nullptr);
 }

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace dayvane {
+
 bool DesktopUrlOpener::Available() const {
     return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
 }
@@ -24,12 +26,12 @@ bool UrlLauncherHandler::IsWellFormedWebAddress(const QString& text) {
 }
 
 bool UrlLauncherHandler::CanLaunch(const QString& text) const {
-    return IsWellFormedWebAddress(text) && opener_.Available();
+    return IsWellFormedWebAddress(text) && _opener.Available();
 }
 
 bool UrlLauncherHandler::Launch(const QString& text) {
     if (!CanLaunch(text)) return false;
-    return opener_.Open(QUrl(text, QUrl::StrictMode));
+    return _opener.Open(QUrl(text, QUrl::StrictMode));
 }
 
 nlohmann::json UrlLauncherHandler::Handle(const std::string& method, const nlohmann::json& arguments) {
@@ -40,3 +42,5 @@ nlohmann::json UrlLauncherHandler::Handle(const std::string& method, const nlohm
     const QString url = QString::fromStdString(arguments["url"].get<std::string>());
     return method == "canLaunch" ? CanLaunch(url) : Launch(url);
 }
+
+}  // namespace dayvane

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
+namespace dayvane {
+
 // What opens a web address outside the program.
 class UrlOpener {
 public:
@@ -30,7 +32,7 @@ public:
 
 class UrlLauncherHandler {
 public:
-    explicit UrlLauncherHandler(UrlOpener& opener) : opener_(opener) {}
+    explicit UrlLauncherHandler(UrlOpener& opener) : _opener(opener) {}
 
     static bool IsWellFormedWebAddress(const QString& text);
 
@@ -40,5 +42,7 @@ public:
     nlohmann::json Handle(const std::string& method, const nlohmann::json& arguments);
 
 private:
-    UrlOpener& opener_;
+    UrlOpener& _opener;
 };
+
+}  // namespace dayvane

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace dayvane {
+
 namespace {
 
 void HandleMessage(void* handler, const char* method, const char* argumentsJson, DayvaneMessageReplyRef reply) {
@@ -18,7 +20,10 @@ void HandleMessage(void* handler, const char* method, const char* argumentsJson,
 
 }  // namespace
 
+}  // namespace dayvane
+
 extern "C" void DayvaneUrlLauncherPluginRegister(DayvanePluginRegistrarRef registrar) {
+    using namespace dayvane;
     static DesktopUrlOpener opener;
     static UrlLauncherHandler handler(opener);
     DayvanePluginRegistrarSetMessageHandler(registrar, "dayvane/url_launcher", HandleMessage, &handler);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace dayvane {
+
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -133,3 +135,5 @@ bool IsWellFormedWebAddress(std::string_view url) {
     if (hash == std::string_view::npos) return true;
     return AllEscapedOr(rest.substr(hash + 1), [&](char c) { return pathChar(c) || c == '#'; });
 }
+
+}  // namespace dayvane

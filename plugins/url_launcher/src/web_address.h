@@ -13,4 +13,8 @@
 
 #include <string_view>
 
+namespace dayvane {
+
 bool IsWellFormedWebAddress(std::string_view utf8);
+
+}  // namespace dayvane

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace dayvane {
+
 namespace {
 
 constexpr const char* kChannel = "dayvane/url_launcher";
@@ -71,3 +73,5 @@ void HandleMessage(void* /*userData*/, const char* method, const char* arguments
 void DayvaneUrlLauncherPluginRegister(DayvanePluginRegistrarRef registrar) {
     DayvanePluginRegistrarSetMessageHandler(registrar, kChannel, HandleMessage, nullptr);
 }
+
+}  // namespace dayvane

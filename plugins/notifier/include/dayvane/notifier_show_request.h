@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace dayvane {
+
 struct NotifierShowRequest {
     QString identifier;
     QString title;
@@ -19,3 +21,5 @@ struct NotifierShowRequest {
     // Empty: the name given at set-up.
     QString appName;
 };
+
+}  // namespace dayvane
