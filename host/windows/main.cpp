@@ -11,6 +11,7 @@
 
 int APIENTRY wWinMain(_In_ HINSTANCE /*instance*/, _In_opt_ HINSTANCE /*previous*/, _In_ wchar_t* /*commandLine*/,
                       _In_ int /*showCommand*/) {
+    using namespace dayvane;
     PrepareConsole();
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

@@ -170,8 +170,8 @@ void HandleMessage(void* /*userData*/, const char* method, const char* arguments
 
 }  // namespace
 
-void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
-    DayvanePluginRegistrarSetMessageHandler(registrar, kChannel, HandleMessage, nullptr);
-}
-
 }  // namespace dayvane
+
+void DayvaneNotifierPluginRegister(DayvanePluginRegistrarRef registrar) {
+    DayvanePluginRegistrarSetMessageHandler(registrar, dayvane::kChannel, dayvane::HandleMessage, nullptr);
+}

@@ -70,8 +70,8 @@ void HandleMessage(void* /*userData*/, const char* method, const char* arguments
 
 }  // namespace
 
-void DayvaneUrlLauncherPluginRegister(DayvanePluginRegistrarRef registrar) {
-    DayvanePluginRegistrarSetMessageHandler(registrar, kChannel, HandleMessage, nullptr);
-}
-
 }  // namespace dayvane
+
+void DayvaneUrlLauncherPluginRegister(DayvanePluginRegistrarRef registrar) {
+    DayvanePluginRegistrarSetMessageHandler(registrar, dayvane::kChannel, dayvane::HandleMessage, nullptr);
+}
