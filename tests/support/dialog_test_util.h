@@ -2,8 +2,12 @@
 // ColorSchemeProvider over a page), and lookups and clicks by object name.
 #pragma once
 
+#include "calendar_grid.h"
+#include "calendar_home_page.h"
 #include "color_scheme_provider.h"
+#include "dayvane_app.h"
 #include "modal_dialog.h"
+#include "settings_dialog.h"
 
 #include <QLayout>
 #include <QTest>
@@ -62,6 +66,23 @@ inline void closeOpenDialogsAndSettle(QWidget& root) {
         if (isModalDialogOpen(w)) closeModalDialog(w);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anyOpen(); }, 5000)) << "a dialog did not close";
     QTest::qWait(50);  // the callers resume from posted events, then finish their store queries
+}
+
+// Shows the whole app in a top-level window of the shell's size (455 x 768) and waits until it is
+// exposed. Returns false when it was not exposed in time.
+inline bool showApp(DayvaneApp& app) {
+    app.resize(455, 768);
+    app.show();
+    return QTest::qWaitForWindowExposed(&app);
+}
+
+// Opens the settings dialog as the user does, from the grid's menu cell, and waits until it is
+// open. Null (and a test failure) when it did not open within 5 s.
+inline SettingsDialog* openSettingsFromMenu(DayvaneApp& app) {
+    QTest::mouseClick(app.homePage()->grid()->menuCell(), Qt::LeftButton);
+    SettingsDialog* dialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = app.findChild<SettingsDialog*>()) && isModalDialogOpen(dialog); }, 5000));
+    return dialog;
 }
 
 }  // namespace test

@@ -38,9 +38,7 @@ class SettingsCalendarFileTest : public ::testing::Test {
 public:
     void SetUp() override {
         app_ = std::make_unique<DayvaneApp>();
-        app_->resize(455, 768);
-        app_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
+        ASSERT_TRUE(test::showApp(*app_));
     }
     void TearDown() override {
         if (app_) test::closeOpenDialogsAndSettle(*app_);
@@ -49,9 +47,7 @@ public:
 
     // Opens the dialog with a chooser that answers `path` (empty: the user cancels).
     SettingsDialog* openSettings(const QString& path) {
-        QTest::mouseClick(app_->homePage()->grid()->menuCell(), Qt::LeftButton);
-        SettingsDialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = app_->findChild<SettingsDialog*>()) && isModalDialogOpen(dialog); }, 5000));
+        SettingsDialog* dialog = test::openSettingsFromMenu(*app_);
         if (dialog) {
             dialog->setCalendarFileChooser([this, path](QWidget*, bool forExport) {
                 chooserCalls_ << forExport;

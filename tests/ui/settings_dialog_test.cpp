@@ -338,21 +338,14 @@ class SettingsInTheAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app_ = std::make_unique<DayvaneApp>();
-        app_->resize(455, 768);
-        app_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app_.get()));
+        ASSERT_TRUE(test::showApp(*app_));
     }
     void TearDown() override {
         app_.reset();
         QTest::qWait(1);  // callers of dialogs closed with the app resume, and find it gone
     }
 
-    SettingsDialog* openSettings() {
-        QTest::mouseClick(app_->homePage()->grid()->menuCell(), Qt::LeftButton);
-        SettingsDialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = app_->findChild<SettingsDialog*>()) && isModalDialogOpen(dialog); }, 5000));
-        return dialog;
-    }
+    SettingsDialog* openSettings() { return test::openSettingsFromMenu(*app_); }
     QJsonObject file() const {
         QFile f(path_);
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
