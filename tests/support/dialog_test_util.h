@@ -4,6 +4,7 @@
 
 #include "calendar_grid.h"
 #include "calendar_home_page.h"
+#include "calendar_menu_cell.h"
 #include "color_scheme_provider.h"
 #include "dayvane_app.h"
 #include "modal_dialog.h"
