@@ -301,7 +301,14 @@ protected:
     // passed, appointment ahead) may be named once, and is checked by its notification.
     void expectArmedOnce(const Pass& pass) {
         SCOPED_TRACE("pass between " + readable(pass.earliest).toStdString() + " and " +
-                     readable(pass.latest).toStdString() + ":\n" + pass.lines.toStdString());
+                     readable(pass.latest).toStdString());
+        const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        expectArmedOnceIn(pass);
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+            ADD_FAILURE() << "the pass's output:\n" << pass.lines.toStdString();
+    }
+
+    void expectArmedOnceIn(const Pass& pass) {
         const QList<Due> due = dueAt(pass.earliest);
         ASSERT_TRUE(due == dueAt(pass.latest)) << "the pass ran too far from the planned time to tell what is due";
         int onTime = 0;
@@ -354,7 +361,8 @@ protected:
             EXPECT_EQ(arrived(d), 1);
             for (qsizetype i = seen_; i < shown_.size(); ++i) {
                 if (shown_[i].body == d.text) {
-                    EXPECT_GE(shown_[i].at, d.fire) << "shown at " << readable(shown_[i].at).toStdString();
+                    EXPECT_TRUE(shown_[i].at >= d.fire) << "shown at " << readable(shown_[i].at).toStdString()
+                                                        << ", before its fire time " << readable(d.fire).toStdString();
                 }
             }
         }
@@ -390,12 +398,12 @@ protected:
             const QDateTime stored = QDateTime::fromMSecsSinceEpoch(
                 found[0].appointmentTime().microsecondsSinceEpoch() / 1000, zone());
             if (s.pattern == Pattern::Once) {
-                EXPECT_EQ(stored, QDateTime(s.first, s.at, zone()));
+                EXPECT_EQ(readable(stored).toStdString(), readable(QDateTime(s.first, s.at, zone())).toStdString());
                 EXPECT_EQ(found[0].done, stored < passTime ? 1 : 0);
             } else {
                 const std::optional<QDateTime> next = nextOccurrence(s, passTime);
                 ASSERT_TRUE(next);
-                EXPECT_EQ(readable(stored), readable(*next));
+                EXPECT_EQ(readable(stored).toStdString(), readable(*next).toStdString());
                 EXPECT_EQ(found[0].done, 0);
             }
         }
