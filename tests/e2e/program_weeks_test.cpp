@@ -28,10 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace dayvane {
 
@@ -45,7 +47,6 @@ namespace dayvane {
 namespace {
 
 const char kZone[] = "Europe/Berlin";
-const QString kTag = QStringLiteral("quenmoor.dayvane.alarmhelper: ");
 const QRegularExpression kScheduledLine(
     QStringLiteral("quenmoor\\.dayvane\\.alarmhelper: Scheduling alarm (\\d+) for "
                    "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) with early offset (-?\\d+)"));
@@ -215,9 +216,9 @@ protected:
         }
     }
 
-    // The program's wall clock from now on reads `at` (to the second) and runs on.
+    // The program's wall clock from now on reads `at`, or up to a second later, and runs on.
     void setWallClock(const QDateTime& at) {
-        offsetSeconds_ = qRound64(QDateTime::currentDateTimeUtc().msecsTo(at) / 1000.0);
+        offsetSeconds_ = qint64(std::ceil(QDateTime::currentDateTimeUtc().msecsTo(at) / 1000.0));
         QFile file(clockFile_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write((offsetSeconds_ < 0 ? QByteArray::number(offsetSeconds_) : '+' + QByteArray::number(offsetSeconds_)) +
@@ -482,48 +483,49 @@ TEST_F(ProgramWeeks, LeftRunningAcrossMidnightsArmsEachDayAndNotifies) {
     startProgram(login.busAddress());
     std::optional<Pass> pass = waitForPass(start, 30000);
     ASSERT_TRUE(pass) << "no reminder pass at start; the program's output:\n" << output_.toStdString();
-    ASSERT_LT(pass->latest, berlin(2026, 10, 25, 0, 0)) << "the program took until midnight to start";
+    ASSERT_TRUE(pass->latest < berlin(2026, 10, 25, 0, 0))
+        << "the program took until " << readable(pass->latest).toStdString() << " to start";
     expectArmedOnce(*pass);
     ASSERT_TRUE(login.waitForListener(10000)) << "the program never looked for the login manager";
 
     // The machine sleeps and wakes with the wall clock at `at`.
     auto wakeAt = [&](const QDateTime& at) {
+        expectNoFurtherNotifications();
         ASSERT_TRUE(login.prepareForSleep(true));
         setWallClock(at);
         ASSERT_TRUE(login.prepareForSleep(false));
     };
+    // After each wake (the first midnight comes with the program just left running) either the
+    // next midnight's pass is checked, or every reminder due within 30 s of the wake must arrive.
+    enum class Then { MidnightPass, Reminders };
     struct Visit {
         const char* name;
-        QDateTime wake;                // the wall clock after the wake
-        std::optional<QDateTime> midnight;  // the midnight that follows, whose pass is checked
-        QDateTime reminders;           // what is due from here within 30 s must arrive
+        QDateTime wake;  // none: no wake, the program runs on from its start
+        Then then;
     };
-    const QDateTime none;
     const Visit visits[] = {
-        {"midnight to Sun 25 Oct, the running start's day roll", none, berlin(2026, 10, 25, 0, 0), none},
-        {"Sun 25 Oct, vitamins after the change to winter time", berlin(2026, 10, 25, 8, 59, 48), std::nullopt,
-         berlin(2026, 10, 25, 8, 59, 48)},
-        {"midnight to Mon 26 Oct", berlin(2026, 10, 25, 23, 59, 56), berlin(2026, 10, 26, 0, 0), none},
-        {"Mon 26 Oct, woken after the stand-up's reminder time", berlin(2026, 10, 26, 8, 20), std::nullopt,
-         berlin(2026, 10, 26, 8, 20)},
-        {"Mon 26 Oct, vitamins", berlin(2026, 10, 26, 8, 59, 48), std::nullopt, berlin(2026, 10, 26, 8, 59, 48)},
-        {"Mon 26 Oct, woken after the lunch walk's reminder time", berlin(2026, 10, 26, 11, 57), std::nullopt,
-         berlin(2026, 10, 26, 11, 57)},
-        {"midnight to Tue 27 Oct", berlin(2026, 10, 26, 23, 59, 56), berlin(2026, 10, 27, 0, 0), none},
-        {"Tue 27 Oct, vitamins", berlin(2026, 10, 27, 8, 59, 48), std::nullopt, berlin(2026, 10, 27, 8, 59, 48)},
+        {"midnight to Sun 25 Oct, the running start's day roll", QDateTime(), Then::MidnightPass},
+        {"Sun 25 Oct, vitamins after the change to winter time", berlin(2026, 10, 25, 8, 59, 47), Then::Reminders},
+        {"midnight to Mon 26 Oct", berlin(2026, 10, 25, 23, 59, 56), Then::MidnightPass},
+        {"Mon 26 Oct, woken after the stand-up's reminder time", berlin(2026, 10, 26, 8, 20), Then::Reminders},
+        {"Mon 26 Oct, vitamins", berlin(2026, 10, 26, 8, 59, 47), Then::Reminders},
+        {"Mon 26 Oct, woken after the lunch walk's reminder time", berlin(2026, 10, 26, 11, 57), Then::Reminders},
+        {"midnight to Tue 27 Oct", berlin(2026, 10, 26, 23, 59, 56), Then::MidnightPass},
+        {"Tue 27 Oct, vitamins", berlin(2026, 10, 27, 8, 59, 47), Then::Reminders},
     };
     for (const Visit& visit : visits) {
         SCOPED_TRACE(visit.name);
         if (visit.wake.isValid()) {
             ASSERT_NO_FATAL_FAILURE(wakeAt(visit.wake));
         }
-        if (visit.midnight) {
-            pass = waitForPass(*visit.midnight, 40000);
+        const QDateTime from = visit.wake.isValid() ? visit.wake : start;
+        if (visit.then == Then::MidnightPass) {
+            const QDateTime midnight(from.date().addDays(1), QTime(0, 0), zone());
+            pass = waitForPass(midnight, 40000);
             ASSERT_TRUE(pass) << "no reminder pass after midnight; the program's output:\n" << output_.toStdString();
             expectArmedOnce(*pass);
-        }
-        if (visit.reminders.isValid()) {
-            const QList<Due> soon = dueSoon(visit.reminders, 30);
+        } else {
+            const QList<Due> soon = dueSoon(from, 30);
             ASSERT_FALSE(soon.isEmpty());
             ASSERT_NO_FATAL_FAILURE(expectNotifications(soon, 45000));
         }
