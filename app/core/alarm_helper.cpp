@@ -9,6 +9,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -25,9 +26,8 @@ constexpr qint64 kMicrosecondsPerMillisecond = 1000;
 constexpr qint64 kMicrosecondsPerSecond = 1'000'000;
 constexpr qint64 kMicrosecondsPerMinute = 60'000'000;
 constexpr qint64 kMicrosecondsPerDay = 86'400'000'000;
-constexpr qint64 kCatchUpLookBackSeconds = 30 * 24 * 3600;
-constexpr int kCatchUpLimit = 200;
-constexpr int kCatchUpWeeks = 4;
+// Done one-offs of this many days back are still looked at (and logged) by the catch-up.
+constexpr int kCatchUpDoneDays = 30;
 constexpr qint64 kArmingHorizonSeconds = 48 * 3600;
 constexpr int kArmingLimit = 50;
 constexpr int kArmingWeeks = 1;
@@ -96,6 +96,27 @@ AlarmHelper::TimerMap& AlarmHelper::_windowsTimers() {
     return *timers;
 }
 
+std::set<std::pair<qint64, qint64>>& AlarmHelper::_shownOccurrences() {
+    static auto* shown = new std::set<std::pair<qint64, qint64>>;
+    return *shown;
+}
+
+bool AlarmHelper::wasShown(qint64 id, const LocalDateTime& appointmentTime) {
+    return _shownOccurrences().count({id, appointmentTime.microsecondsSinceEpoch()}) > 0;
+}
+
+void AlarmHelper::forgetShownBefore(const LocalDateTime& time) {
+    auto& shown = _shownOccurrences();
+    for (auto it = shown.begin(); it != shown.end();) {
+        if (it->second < time.microsecondsSinceEpoch())
+            it = shown.erase(it);
+        else
+            ++it;
+    }
+}
+
+void AlarmHelper::forgetShownReminders() { _shownOccurrences().clear(); }
+
 QCoro::Task<void> AlarmHelper::initNotifications() {
     co_await service().setup(kAppName, kShortcutPolicy);
 }
@@ -105,6 +126,8 @@ QCoro::Task<void> AlarmHelper::scheduleUpcomingAlarms() {
     co_await processPastRepeats();
 
     const LocalDateTime now = Clock::now();
+    // Occurrences that have begun are never shown late; their records can go.
+    forgetShownBefore(now.addSeconds(-kArmingHorizonSeconds));
     QList<Appointment> upcoming =
         co_await DatabaseHelper::instance().getUpcomingAppointments(now, kArmingLimit, kArmingWeeks);
     const LocalDateTime horizon = now.addSeconds(kArmingHorizonSeconds);
@@ -121,26 +144,27 @@ QCoro::Task<void> AlarmHelper::scheduleUpcomingAlarms() {
 
 QCoro::Task<void> AlarmHelper::processPastRepeats() {
     const LocalDateTime now = Clock::now();
-    QList<Appointment> window = co_await DatabaseHelper::instance().getUpcomingAppointments(
-        now.addSeconds(-kCatchUpLookBackSeconds), kCatchUpLimit, kCatchUpWeeks);
+    QList<Appointment> past = co_await DatabaseHelper::instance().getPastAppointments(now, kCatchUpDoneDays);
     // Every mark and move of the pass goes to the disk in one transaction; the lines come out as
     // if each were stored on its own. An error while working out the pass (a next date out of
     // range) stores what came before it, as one store call at a time would, and then ends the pass.
     WriteBatch batch;
     std::exception_ptr failure;
     try {
-        for (Appointment& appointment : window) {
+        for (const Appointment& appointment : past) {
             if (appointment.appointmentTime() >= now) continue;
             if (appointment.repeats <= 0) {
                 batch.addLine(kTag + QStringLiteral(": NOT Auto-rescheduling appointment ") + idText(appointment.id));
                 if (appointment.done == 0) {
-                    appointment.done = 1;
-                    batch.updateAppointment(appointment);
+                    Appointment done = appointment;
+                    done.done = 1;
+                    batch.updateAppointment(done, appointment);
                 }
             } else {
                 batch.addLine(kTag + QStringLiteral(": Auto-rescheduling past repeating appointment ") +
                               idText(appointment.id));
-                batch.tryReschedule(appointment);
+                // Straight to the first occurrence from now on, however many were missed.
+                batch.tryReschedule(appointment, now);
             }
         }
     } catch (...) {
@@ -165,20 +189,28 @@ QCoro::Task<void> AlarmHelper::setAlarm(Appointment appointment) {
         log(QStringLiteral(": Not scheduling, too soon, ignoring ") + QString::number(id));
         co_return;
     }
+    const LocalDateTime appointmentTime = appointment.appointmentTime();
     if (delta < 0) {
         log(QStringLiteral(": Alarm is in the past for ") + QString::number(id));
-        if (appointment.repeats > 0) {
-            log(QStringLiteral(": Triggering DB reschedule for past repeating appointment ") + QString::number(id));
-            co_await DatabaseHelper::instance().tryReschedule(appointment);
+        const LocalDateTime now = Clock::now();
+        if (appointmentTime < now) {
+            if (appointment.repeats > 0) {
+                log(QStringLiteral(": Triggering DB reschedule for past repeating appointment ") + QString::number(id));
+                co_await DatabaseHelper::instance().tryReschedule(appointment, now);
+            }
+            co_return;
         }
-        co_return;
+        // The appointment is still ahead: its reminder is shown now, late, unless it was shown.
+        if (wasShown(id, appointmentTime)) co_return;
+    } else if (wasShown(id, appointmentTime)) {
+        co_return;  // shown already in this run (the clock was set back since)
     }
 
     log(QStringLiteral(": Scheduling alarm ") + QString::number(id) + QStringLiteral(" for ") +
         fireTime.toDisplayString() + QStringLiteral(" with early offset ") + QString::number(appointment.early));
     const QString title = alarmTitle(appointment.wann);
 
-    const qint64 delay = Clock::now().microsecondsTo(fireTime);
+    const qint64 delay = std::max<qint64>(0, Clock::now().microsecondsTo(fireTime));
     const qint64 delayMs = timerMilliseconds(delay);
 
     TimerMap& timers = _windowsTimers();
@@ -213,6 +245,7 @@ void AlarmHelper::_startTimer(const std::shared_ptr<TimerEntry>& entry) {
             fired->remainingMs -= std::min(fired->remainingMs, kLongestLegMs);
             return;
         }
+        _shownOccurrences().insert({*fired->appointment.id, fired->appointment.appointmentTime().microsecondsSinceEpoch()});
         runDetached(_notify(fired));
     });
     _startLegs(*entry);

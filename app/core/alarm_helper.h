@@ -23,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace dayvane {
 
@@ -38,8 +40,10 @@ public:
     // appointments of the 7 days from today's midnight whose appointment time is before now + 48 h.
     QCoro::Task<void> scheduleUpcomingAlarms();
 
-    // Catch-up over the 28 days from midnight 30 days ago: a past one-off appointment is marked
-    // done, a past repeating one is moved on by one occurrence (as DatabaseHelper::tryReschedule).
+    // Catch-up of every appointment whose appointment time has passed (up to now): a past one-off
+    // is marked done, a past repeating one of any age is moved on to its first occurrence at or
+    // after now, in one move (DatabaseHelper::tryReschedule with now). Done one-offs of the last
+    // 30 days are looked at too (their line only); older ones are not read at all.
     // All marks and moves of one pass are stored in one transaction (DatabaseHelper::apply),
     // committed once: a pass that fails, or a process killed during it, leaves the file as it
     // was, and the next start does the pass again. The lines are those of the calls one by one.
@@ -47,9 +51,13 @@ public:
 
     // Arms (or re-arms) the reminder of one stored appointment. Fire time = appointment time minus
     // `early` minutes when early > 0. More than 28 whole days past: ignored. 1 ms to 9,999 ms
-    // ahead: ignored. Otherwise past: a repeating appointment is moved to its next occurrence (no
-    // timer). Otherwise armed; a fire time less than 1 ms ahead fires at the next turn of the loop.
-    // An appointment without an id is skipped silently.
+    // ahead: ignored. Otherwise past: when the appointment time has passed too, a repeating
+    // appointment is moved to its first occurrence from now on (no timer); when the appointment is
+    // still ahead, its reminder fires at the next turn of the loop (late) and the appointment stays.
+    // Otherwise armed; a fire time less than 1 ms ahead fires at the next turn of the loop.
+    // A reminder is shown at most once per occurrence (id and appointment time) in a run: an
+    // occurrence that fired already is not armed again. An appointment without an id is skipped
+    // silently.
     QCoro::Task<void> setAlarm(Appointment appointment);
 
     // Drops the reminder of one appointment; an id without a timer only writes the log line.
@@ -75,6 +83,9 @@ public:
     };
     std::optional<PendingAlarm> pendingAlarm(qint64 id) const;
     QList<qint64> pendingIds() const;
+    // Forgets which reminders were shown in this run (a store that starts over, as in tests, reuses
+    // ids).
+    static void forgetShownReminders();
 
 private:
     AlarmHelper() = default;
@@ -82,6 +93,10 @@ private:
     struct TimerEntry;
     using TimerMap = std::map<qint64, std::shared_ptr<TimerEntry>>;
     static TimerMap& _windowsTimers();
+    // (id, appointment time in µs) of every reminder that fired in this run.
+    static std::set<std::pair<qint64, qint64>>& _shownOccurrences();
+    static bool wasShown(qint64 id, const LocalDateTime& appointmentTime);
+    static void forgetShownBefore(const LocalDateTime& time);
     static void _startTimer(const std::shared_ptr<TimerEntry>& entry);
     static void _startLegs(TimerEntry& entry);
     static QCoro::Task<void> _notify(std::shared_ptr<TimerEntry> entry);

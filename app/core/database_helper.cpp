@@ -23,6 +23,7 @@ namespace {
 const QString kTable = QString::fromLatin1("appointments");
 const QString kById = QString::fromLatin1("id = ?");
 const QString kWindow = QString::fromLatin1("datum >= ? AND datum < ?");
+const QString kPast = QString::fromLatin1("datum < ? AND (repeats > 0 OR done = 0 OR datum >= ?)");
 // datum's fixed ISO form sorts as text; wann ("9:30", "10:0") sorts by hour, then minute, as numbers.
 const QString kWindowOrder = QString::fromLatin1(
     "datum ASC, "
@@ -134,10 +135,10 @@ const char* const kUpdatedDatumLabel = "Parsed datum from DB after update: ";
 
 // Logs the rows found and turns them into appointments. One unreadable row must not hide every
 // other appointment of the window: it is skipped with a line naming its id and the reason.
-QList<Appointment> readWindowRows(const QList<Row>& rows) {
+QList<Appointment> readWindowRows(const QList<Row>& rows, const char* query = "getUpcomingAppointments") {
     QStringList lines;
     lines.reserve(rows.size() + 1);
-    lines << QString::fromLatin1("getUpcomingAppointments - found %1 appointments").arg(rows.size());
+    lines << QString::fromLatin1("%1 - found %2 appointments").arg(QLatin1String(query)).arg(rows.size());
     for (const Row& row : rows) {
         lines << QString::fromLatin1("  - id=") + sqlValueText(columnOf(row, "id")) + QString::fromLatin1(", datum='") +
                      sqlValueText(columnOf(row, "datum")) + QString::fromLatin1("', text='") +
@@ -149,7 +150,7 @@ QList<Appointment> readWindowRows(const QList<Row>& rows) {
         try {
             appointments.append(Appointment::fromMap(row));
         } catch (const AppointmentFormatError& error) {
-            lines << QString::fromLatin1("getUpcomingAppointments - skipped unreadable row id=") +
+            lines << QString::fromLatin1("%1 - skipped unreadable row id=").arg(QLatin1String(query)) +
                          sqlValueText(columnOf(row, "id")) + QString::fromLatin1(": ") + QString::fromUtf8(error.what());
         }
     }
@@ -177,12 +178,25 @@ struct BatchWrite {
     bool reschedule = false;
     Row m;
     std::optional<qint64> id;
+    std::optional<Appointment> readAs;  // the row the write was made from, when it must still be so
 };
 
 struct BatchResult {
     qint64 value = 0;          // rows changed (update) or the new id (reschedule)
     std::optional<Row> readBack;
+    bool skipped = false;      // the row was changed or deleted since it was read: left alone
 };
+
+// Whether the row `id` still holds `readAs`. Runs on the worker, inside the batch's transaction.
+bool rowIsStill(sql::StatementCache& statements, qint64 id, const Appointment& readAs) {
+    const QList<Row> rows = sql::query(statements, kTable, kById, {id});
+    if (rows.isEmpty()) return false;
+    try {
+        return Appointment::fromMap(rows.first()) == readAs;
+    } catch (const AppointmentFormatError&) {
+        return false;
+    }
+}
 
 // The results of the writes that ran, in order. `error` is set when a write (the one after the
 // last result) or the commit failed; the transaction was then rolled back.
@@ -206,6 +220,11 @@ QFuture<BatchOutcome> applyWrites(AppDatabase& db, QList<BatchWrite> writes,
                 for (const BatchWrite& write : writes) {
                     BatchResult result;
                     std::optional<qint64> readId;
+                    if (write.readAs && write.id && !rowIsStill(statements, *write.id, *write.readAs)) {
+                        result.skipped = true;
+                        outcome.results.append(std::move(result));
+                        continue;
+                    }
                     if (write.reschedule) {
                         if (write.id) sql::remove(statements, kTable, kById, {*write.id});
                         if (fault && *fault) (*fault)();
@@ -274,6 +293,34 @@ QCoro::Task<QList<Appointment>> DatabaseHelper::getUpcomingAppointments(LocalDat
     co_return readWindowRows(rows);
 }
 
+QCoro::Task<QList<Appointment>> DatabaseHelper::getPastAppointments(LocalDateTime now, int keepDoneDays) {
+    std::shared_ptr<AppDatabase> db = co_await database();
+    const LocalDateTime today = now.startOfDay();
+    const LocalDateTime end = LocalDateTime::local(today.year(), today.month(), today.day() + 1);
+    const LocalDateTime keepDoneFrom = LocalDateTime::local(today.year(), today.month(), today.day() - keepDoneDays);
+    log(QString::fromLatin1("getPastAppointments - now: ") + now.toIso(),
+        QString::fromLatin1("getPastAppointments - before: ") + end.toIso() +
+            QString::fromLatin1(", done ones from: ") + keepDoneFrom.toIso());
+    const QList<Row> rows = co_await db->query(kTable, kPast, bound(end.toIso(), keepDoneFrom.toIso()), kWindowOrder);
+    co_return readWindowRows(rows, "getPastAppointments");
+}
+
+QCoro::Task<std::optional<Appointment>> DatabaseHelper::getAppointment(qint64 id) {
+    std::shared_ptr<AppDatabase> db = co_await database();
+    const QList<Row> rows = co_await db->query(kTable, kById, bound(id));
+    if (rows.isEmpty()) co_return std::nullopt;
+    co_return Appointment::fromMap(rows.first());
+}
+
+std::optional<qint64> DatabaseHelper::movedId(qint64 id) const {
+    std::optional<qint64> moved;
+    // Ids only grow along a chain of moves, so this ends.
+    for (auto it = _movedTo.find(id); it != _movedTo.end() && it->second > (moved ? *moved : id);
+         it = _movedTo.find(it->second))
+        moved = it->second;
+    return moved;
+}
+
 QCoro::Task<void> DatabaseHelper::_logReadBack(std::shared_ptr<AppDatabase> db, qint64 id, const char* rowLabel,
                                                const char* parsedLabel) {
     const QList<Row> rows = co_await db->query(kTable, kById, bound(id));
@@ -317,9 +364,11 @@ QCoro::Task<int> DatabaseHelper::deleteAppointment(qint64 id) {
     co_return co_await db->remove(kTable, kById, bound(id));
 }
 
-QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointment a) {
+QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointment a,
+                                                                       std::optional<LocalDateTime> notBefore) {
     if (a.repeats == 0) co_return std::nullopt;
-    a.datum = nextRepeatDate(a.datum, a.repeats, a.origRepeats);
+    a.datum = notBefore ? firstRepeatDateFrom(a.datum, a.repeats, a.origRepeats, a.wann.hour, a.wann.minute, *notBefore)
+                        : nextRepeatDate(a.datum, a.repeats, a.origRepeats);
     a.done = 0;
 
     std::shared_ptr<AppDatabase> db = co_await database();
@@ -333,6 +382,7 @@ QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointmen
         insertedLine(out, newId, a.text);
     }
     a.id = newId;
+    if (oldId) _movedTo[*oldId] = newId;
     co_await _logReadBack(db, newId, kInsertedRowLabel, kInsertedDatumLabel);
     co_return std::move(a);
 }
@@ -353,9 +403,9 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
         const Row m = step.appointment.toMap();
         maps.append(m);
         if (step.kind == WriteBatch::Step::Kind::Update)
-            writes.append(BatchWrite{false, m, step.appointment.id});
+            writes.append(BatchWrite{false, m, step.appointment.id, step.readAs});
         else
-            writes.append(BatchWrite{true, m, step.oldId});
+            writes.append(BatchWrite{true, m, step.oldId, step.readAs});
     }
     const BatchOutcome outcome = co_await applyWrites(*db, std::move(writes), _rescheduleFault);
 
@@ -378,6 +428,13 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
             throw std::logic_error("a batch write ended without a result or an error");
         }
         const BatchResult& result = outcome.results[w];
+        if (result.skipped) {
+            out.db(QString::fromLatin1("row %1 was changed or deleted meanwhile and is left as it is")
+                       .arg(idText(update ? step.appointment.id : step.oldId)));
+            ++w;
+            continue;
+        }
+        if (!update && step.oldId) _movedTo[*step.oldId] = result.value;
         if (update) {
             updateResultLine(out, int(result.value));
         } else {
@@ -393,6 +450,7 @@ QCoro::Task<void> DatabaseHelper::apply(WriteBatch batch) {
 
 void DatabaseHelper::close() {
     _database.reset();
+    _movedTo.clear();
     ++_closes;
 }
 

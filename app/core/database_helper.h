@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,12 @@ public:
     // of wann as numbers; at most `limit` rows after ordering.
     QCoro::Task<QList<Appointment>> getUpcomingAppointments(LocalDateTime startDate, int limit = 100,
                                                             int weeks = 6);
+    // What a catch-up at `now` has to look at: every appointment dated before the next local
+    // midnight that repeats (repeats > 0) or is not done, of any age, and the done ones from local
+    // midnight `keepDoneDays` days back on; in the window's order, without a limit.
+    QCoro::Task<QList<Appointment>> getPastAppointments(LocalDateTime now, int keepDoneDays);
+    // The appointment stored under `id`, or none.
+    QCoro::Task<std::optional<Appointment>> getAppointment(qint64 id);
     // Inserts a's row (its id too, when it has one) and returns the new row id; `a` is unchanged.
     QCoro::Task<qint64> insertAppointment(Appointment a);
     // Writes every column of a's row where id = a.id; returns the rows changed (1 or 0).
@@ -48,7 +55,15 @@ public:
     // delete and the new row's insert run in one transaction, so a failure between them leaves
     // the old row as it was. Returns none (nothing stored) when a.repeats is 0. Takes the record by
     // value: the caller's copy never changes, whether the call succeeds or fails.
-    QCoro::Task<std::optional<Appointment>> tryReschedule(Appointment a);
+    // With `notBefore`, the appointment moves to its first occurrence whose appointment time is at
+    // or after it (firstRepeatDateFrom), in the same single replacement.
+    QCoro::Task<std::optional<Appointment>> tryReschedule(Appointment a,
+                                                          std::optional<LocalDateTime> notBefore = std::nullopt);
+
+    // The id that the appointment stored under `id` has now, when a reschedule of this run moved it
+    // (following moves of moves); none when it was not moved. A screen that holds a record across
+    // a pass (the editor) finds the row as it is now through it.
+    std::optional<qint64> movedId(qint64 id) const;
 
     // Applies a batch's writes (write_batch.h) in one transaction on the worker, committed once,
     // and writes its lines and each write's lines exactly as the calls one at a time would, in
@@ -58,6 +73,8 @@ public:
     // A row read back whose datum cannot be read raises AppointmentFormatError at its place in the
     // lines; the writes up to it are committed and the rest of the batch is not applied, as one
     // call at a time would have stopped there.
+    // A write whose row no longer is what the batch was built from (the editor saved or deleted it
+    // meanwhile) is left out: the row keeps the user's change, and one line says so.
     QCoro::Task<void> apply(WriteBatch batch);
 
     // Opens the database file "dayvane.db" in the binding's databases folder, schema version 1.
@@ -87,6 +104,7 @@ private:
     std::shared_ptr<AppDatabase> _database;
     quint64 _closes = 0;  // close() calls so far; an open that saw one does not fill the slot
     std::shared_ptr<std::function<void()>> _rescheduleFault;
+    std::map<qint64, qint64> _movedTo;  // old id -> new id, for every reschedule of this run
 };
 
 }  // namespace dayvane

@@ -5,36 +5,66 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace dayvane {
 
 namespace {
 
-constexpr qint64 kHour = 3600;
-constexpr qint64 kDay = 24 * kHour;
-constexpr qint64 kWeekHours = 168;
+// A calendar day, always normalised (month 1..12, day within the month).
+struct Day {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
 
-LocalDateTime hoursLater(const LocalDateTime& t, qint64 hours) { return t.addSeconds(hours * kHour); }
+// The day's noon: never inside a daylight-saving change, so it reads back as the same date.
+LocalDateTime noonOf(int year, int month, int day) { return LocalDateTime::local(year, month, day, 12); }
 
-// `months` later on the same day of the month (overflowing into the month after when it lacks it).
-LocalDateTime monthsLater(const LocalDateTime& d, int months) {
-    return LocalDateTime::local(d.year(), d.month() + months, d.day(), d.hour(), d.minute(), d.second());
+// The day that year-month-day names after calendar roll-over (month 13, day 0, day 32, ...).
+Day dayAt(int year, int month, int day) {
+    const LocalDateTime noon = noonOf(year, month, day);
+    return Day{noon.year(), noon.month(), noon.day()};
 }
 
-// The first day of the month `months` after d's, at d's clock time.
-LocalDateTime firstOfMonthLater(const LocalDateTime& d, int months) {
-    return LocalDateTime::local(d.year(), d.month() + months, 1, d.hour(), d.minute(), d.second());
+Day daysLater(const Day& d, qint64 days) {
+    if (days < std::numeric_limits<int>::min() / 2 || days > std::numeric_limits<int>::max() / 2)
+        throw std::range_error("date out of range: " + std::to_string(days) + " days later");
+    return dayAt(d.year, d.month, d.day + int(days));
 }
 
-// The same nth weekday `months` later; a fifth weekday that month lacks becomes its last day.
-LocalDateTime sameNthWeekdayLater(const LocalDateTime& d, int months) {
-    const int k = weekdayOccurrenceInMonth(d.day()) - 1;
-    const int w = d.weekday();
-    LocalDateTime t = hoursLater(firstOfMonthLater(d, months), qint64(k) * kWeekHours);
-    while (t.weekday() != w) t = t.addSeconds(kDay);
-    const int monthAfter = (d.month() + months) % 12 + 1;
-    while (t.month() == monthAfter) t = t.addSeconds(-kDay);
-    return t;
+int weekdayOf(const Day& d) { return noonOf(d.year, d.month, d.day).weekday(); }
+
+// Whole days from a to b (b later is positive).
+qint64 daysBetween(const Day& a, const Day& b) {
+    const qint64 us = noonOf(a.year, a.month, a.day).microsecondsTo(noonOf(b.year, b.month, b.day));
+    // Noon to noon is a whole number of days give or take a daylight-saving shift.
+    const qint64 day = qint64(86400) * 1'000'000;
+    return us >= 0 ? (us + day / 2) / day : -((-us + day / 2) / day);
+}
+
+// The wall-clock part that every occurrence of a datum keeps.
+struct WallClock {
+    bool startOfDay = false;
+    int hour = 0, minute = 0, second = 0, millisecond = 0, microsecond = 0;
+};
+
+WallClock wallClockOf(const LocalDateTime& datum) {
+    WallClock clock;
+    clock.startOfDay = datum.isSameInstant(datum.startOfDay());
+    clock.hour = datum.hour();
+    clock.minute = datum.minute();
+    clock.second = datum.second();
+    clock.millisecond = datum.millisecond();
+    clock.microsecond = datum.microsecond();
+    return clock;
+}
+
+LocalDateTime at(const Day& d, const WallClock& clock, bool keepFraction) {
+    if (clock.startOfDay) return LocalDateTime::local(d.year, d.month, d.day);
+    if (!keepFraction) return LocalDateTime::local(d.year, d.month, d.day, clock.hour, clock.minute, clock.second);
+    return LocalDateTime::local(d.year, d.month, d.day, clock.hour, clock.minute, clock.second, clock.millisecond,
+                                clock.microsecond);
 }
 
 int toIntOrThrow(qint64 value) {
@@ -43,38 +73,94 @@ int toIntOrThrow(qint64 value) {
     return static_cast<int>(value);
 }
 
-// `months` later, on day `origRepeats` or the month's last day when it is shorter.
-LocalDateTime clampToDayLater(const LocalDateTime& n, int months, qint64 origRepeats) {
-    LocalDateTime f = firstOfMonthLater(n, months);
-    const int length = LocalDateTime::local(f.year(), f.month() + 1, 0).day();
-    const int day = toIntOrThrow(std::min<qint64>(origRepeats, length));
-    return LocalDateTime::local(f.year(), f.month(), day, f.hour(), f.minute(), f.second());
+int daysInMonth(int year, int month) { return dayAt(year, month + 1, 0).day; }
+
+// The day of one step of `rule` from `d` (which is normalised).
+Day nextDay(const Day& d, const RepeatRule& rule, qint64 origRepeats) {
+    const RepeatStep step = rule.step;
+    switch (rule.kind) {
+        case RepeatKind::Daily:
+        case RepeatKind::Weekly:
+        case RepeatKind::EveryOtherWeek: return daysLater(d, step.days);
+        case RepeatKind::Weekdays: {
+            const Day next = daysLater(d, step.days);
+            const int weekday = weekdayOf(next);
+            if (weekday == 6) return daysLater(next, 2);
+            if (weekday == 7) return daysLater(next, 1);
+            return next;
+        }
+        case RepeatKind::MonthlyOnDay:
+        case RepeatKind::Yearly: return dayAt(d.year, d.month + step.months, d.day);
+        case RepeatKind::MonthlyOnNthWeekday: {
+            // The same nth weekday `months` later; a fifth weekday that month lacks becomes its last day.
+            const int k = weekdayOccurrenceInMonth(d.day) - 1;
+            const int w = weekdayOf(d);
+            const Day first = dayAt(d.year, d.month + step.months, 1);
+            Day t = daysLater(first, qint64(k) * 7);
+            while (weekdayOf(t) != w) t = daysLater(t, 1);
+            while (t.month != first.month) t = daysLater(t, -1);
+            return t;
+        }
+        case RepeatKind::LastDayOfMonth: return dayAt(d.year, d.month + step.months + 1, 0);
+        case RepeatKind::MonthlyOnStoredDay: {
+            const Day first = dayAt(d.year, d.month + step.months, 1);
+            const int day = toIntOrThrow(std::min<qint64>(origRepeats, daysInMonth(first.year, first.month)));
+            return dayAt(first.year, first.month, day);
+        }
+        case RepeatKind::None:
+        case RepeatKind::NoRule: break;
+    }
+    return d;
 }
+
+bool keepsFraction(const RepeatRule& rule) { return rule.step.months == 0; }
 
 }  // namespace
 
 LocalDateTime nextRepeatDate(const LocalDateTime& datum, qint64 repeats, qint64 origRepeats) {
     const RepeatRule& rule = repeatRule(repeats);
-    const RepeatStep step = rule.step;
-    switch (rule.kind) {
-        case RepeatKind::Daily:
-        case RepeatKind::Weekly:
-        case RepeatKind::EveryOtherWeek: return hoursLater(datum, step.hours);
-        case RepeatKind::Weekdays: {
-            const LocalDateTime next = hoursLater(datum, step.hours);
-            if (next.weekday() == 6) return hoursLater(next, 48);
-            if (next.weekday() == 7) return hoursLater(next, 24);
-            return next;
+    if (rule.kind == RepeatKind::None || rule.kind == RepeatKind::NoRule) return datum;
+    const Day from{datum.year(), datum.month(), datum.day()};
+    return at(nextDay(from, rule, origRepeats), wallClockOf(datum), keepsFraction(rule));
+}
+
+LocalDateTime firstRepeatDateFrom(const LocalDateTime& datum, qint64 repeats, qint64 origRepeats, int hour,
+                                  int minute, const LocalDateTime& notBefore) {
+    const RepeatRule& rule = repeatRule(repeats);
+    if (rule.kind == RepeatKind::None || rule.kind == RepeatKind::NoRule) return datum;
+    const WallClock clock = wallClockOf(datum);
+    const auto occursBefore = [&](const Day& d) {
+        return LocalDateTime::local(d.year, d.month, d.day, hour, minute) < notBefore;
+    };
+    Day d{datum.year(), datum.month(), datum.day()};
+    if (!occursBefore(d)) return datum;
+
+    // Day steps land on the same days whether taken one by one or all at once: jump to a few
+    // steps before notBefore's day, then step on.
+    const Day target{notBefore.year(), notBefore.month(), notBefore.day()};
+    const qint64 behind = daysBetween(d, target);
+    if (behind > 28) {
+        switch (rule.kind) {
+            case RepeatKind::Daily:
+            case RepeatKind::Weekly:
+            case RepeatKind::EveryOtherWeek: {
+                const qint64 steps = behind / rule.step.days - 1;
+                d = daysLater(d, steps * rule.step.days);
+                break;
+            }
+            case RepeatKind::Weekdays: {
+                // From a weekday, five steps are exactly one week.
+                if (weekdayOf(d) >= 6) d = nextDay(d, rule, origRepeats);
+                d = daysLater(d, (daysBetween(d, target) / 7 - 1) * 7);
+                break;
+            }
+            default: break;
         }
-        case RepeatKind::MonthlyOnDay:
-        case RepeatKind::Yearly: return monthsLater(datum, step.months);
-        case RepeatKind::MonthlyOnNthWeekday: return sameNthWeekdayLater(datum, step.months);
-        case RepeatKind::LastDayOfMonth: return firstOfMonthLater(datum, step.months + 1).addSeconds(-kDay);
-        case RepeatKind::MonthlyOnStoredDay: return clampToDayLater(datum, step.months, origRepeats);
-        case RepeatKind::None:
-        case RepeatKind::NoRule: break;
     }
-    return datum;
+    do {
+        d = nextDay(d, rule, origRepeats);
+    } while (occursBefore(d));
+    return at(d, clock, keepsFraction(rule));
 }
 
 }  // namespace dayvane

@@ -16,11 +16,11 @@ QString bestEffortIf(bool bestEffort) { return bestEffort ? QStringLiteral(" (be
 // Indexed by RepeatKind.
 constexpr RepeatRule kRules[] = {
     {RepeatKind::None, {}, doesNotRepeat},
-    {RepeatKind::Daily, {24, 0}, [](const LocalDateTime&) { return QStringLiteral("Daily"); }},
-    {RepeatKind::Weekdays, {24, 0}, [](const LocalDateTime&) { return QStringLiteral("Weekdays"); }},
-    {RepeatKind::Weekly, {168, 0},
+    {RepeatKind::Daily, {1, 0}, [](const LocalDateTime&) { return QStringLiteral("Daily"); }},
+    {RepeatKind::Weekdays, {1, 0}, [](const LocalDateTime&) { return QStringLiteral("Weekdays"); }},
+    {RepeatKind::Weekly, {7, 0},
      [](const LocalDateTime& day) { return QStringLiteral("Every ") + weekdayName(day.weekday()); }},
-    {RepeatKind::EveryOtherWeek, {336, 0},
+    {RepeatKind::EveryOtherWeek, {14, 0},
      [](const LocalDateTime& day) { return QStringLiteral("Every other ") + weekdayName(day.weekday()); }},
     {RepeatKind::MonthlyOnDay, {0, 1},
      [](const LocalDateTime& day) {

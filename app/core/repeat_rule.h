@@ -5,10 +5,10 @@
 //
 //   code        kind                 step          label (on Friday 31 January 2025)
 //   0           None                 -             "Does not repeat"
-//   1           Daily                24 h          "Daily"
-//   2           Weekdays             24 h          "Weekdays" (Saturday and Sunday skipped)
-//   3           Weekly               168 h         "Every Friday"
-//   4           EveryOtherWeek       336 h         "Every other Friday"
+//   1           Daily                1 day         "Daily"
+//   2           Weekdays             1 day         "Weekdays" (Saturday and Sunday skipped)
+//   3           Weekly               7 days        "Every Friday"
+//   4           EveryOtherWeek       14 days       "Every other Friday"
 //   5           MonthlyOnDay         1 month       "Every month on the 31st (best effort)"
 //   6           MonthlyOnNthWeekday  1 month       "5th Friday of the month (best effort)"
 //   7           Yearly               12 months     "Every year on the 31st of January"
@@ -16,8 +16,8 @@
 //   above 28    MonthlyOnStoredDay   1 month       "Does not repeat" (the editor never offers it)
 //   any other   NoRule               -             "Does not repeat"
 //
-// Hours are elapsed time, months calendar construction (see local_date_time.h for the difference
-// around daylight-saving changes). MonthlyOnStoredDay goes to day `origRepeats` of the next month,
+// Days and months are calendar steps: the same local wall-clock time that many days or months
+// later, across daylight-saving changes too (recurrence.h). MonthlyOnStoredDay goes to day `origRepeats` of the next month,
 // or its last day when the month is shorter. NoRule (negative codes, 9..28) keeps the date; like
 // every code above 0 it still counts as repeating.
 //
@@ -47,9 +47,9 @@ enum class RepeatKind : int {
     NoRule,
 };
 
-// One step of a rule: elapsed hours or calendar months, never both; neither for None and NoRule.
+// One step of a rule: calendar days or calendar months, never both; neither for None and NoRule.
 struct RepeatStep {
-    qint64 hours = 0;
+    qint64 days = 0;
     int months = 0;
     bool operator==(const RepeatStep&) const = default;
 };

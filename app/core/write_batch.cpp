@@ -13,19 +13,23 @@ void WriteBatch::addLine(QString line) {
     _steps.append(std::move(step));
 }
 
-void WriteBatch::updateAppointment(const Appointment& a) {
+void WriteBatch::updateAppointment(const Appointment& a, std::optional<Appointment> readAs) {
     Step step;
     step.kind = Step::Kind::Update;
     step.appointment = a;
+    step.readAs = std::move(readAs);
     _steps.append(std::move(step));
 }
 
-void WriteBatch::tryReschedule(const Appointment& a) {
+void WriteBatch::tryReschedule(const Appointment& a, std::optional<LocalDateTime> notBefore) {
     if (a.repeats == 0) return;
     Step step;
     step.kind = Step::Kind::Reschedule;
     step.appointment = a;
-    step.appointment.datum = nextRepeatDate(a.datum, a.repeats, a.origRepeats);
+    step.appointment.datum =
+        notBefore ? firstRepeatDateFrom(a.datum, a.repeats, a.origRepeats, a.wann.hour, a.wann.minute, *notBefore)
+                  : nextRepeatDate(a.datum, a.repeats, a.origRepeats);
+    step.readAs = a;
     step.appointment.done = 0;
     step.appointment.id.reset();
     step.oldId = a.id;

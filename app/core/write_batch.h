@@ -23,11 +23,14 @@ public:
     // A whole line for standard output (no prefix is added), written in its place.
     void addLine(QString line);
     // Like DatabaseHelper::updateAppointment(a): every column of a's row where id = a.id.
-    void updateAppointment(const Appointment& a);
-    // Like DatabaseHelper::tryReschedule(a): the next date is computed here and now (nextRepeatDate
-    // may throw std::range_error; then nothing is added). repeats == 0 adds nothing. The moved
-    // record replaces a's row: its old row is deleted and the record inserted under a new id.
-    void tryReschedule(const Appointment& a);
+    // `readAs` is the row as the pass read it: when the stored row differs from it at apply time,
+    // the write is left out (see DatabaseHelper::apply).
+    void updateAppointment(const Appointment& a, std::optional<Appointment> readAs = std::nullopt);
+    // Like DatabaseHelper::tryReschedule(a, notBefore): the new date is computed here and now
+    // (which may throw std::range_error; then nothing is added). repeats == 0 adds nothing. The
+    // moved record replaces a's row: its old row is deleted and the record inserted under a new
+    // id, provided that row is still `a` as given.
+    void tryReschedule(const Appointment& a, std::optional<LocalDateTime> notBefore = std::nullopt);
 
     // True when the batch holds at least one write (lines alone need no transaction).
     bool hasWrites() const;
@@ -38,6 +41,7 @@ public:
         QString line;                  // Line
         Appointment appointment;       // Update: as given; Reschedule: moved, done = 0, no id
         std::optional<qint64> oldId;   // Reschedule: the row it replaces
+        std::optional<Appointment> readAs;  // the row as read when the step was made, if known
     };
     const QList<Step>& steps() const { return _steps; }
 

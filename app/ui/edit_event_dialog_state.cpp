@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <stdexcept>
+
 namespace dayvane {
 
 namespace {
@@ -156,6 +158,7 @@ QCoro::Task<void> EditEventDialogState::_save() {
     log(QStringLiteral("_selectedDate isUtc: ") + boolText(_selectedDate.isUtc()));
 
     Appointment appointment = buildAppointment();
+    const bool datumChanged = !_appointment || !_appointment->datum.isSameInstant(appointment.datum);
     log(QStringLiteral("Appointment datum (before save): ") + appointment.datum.toIso());
     log(QStringLiteral("Appointment toMap: ") + appointment.toMap().toText());
 
@@ -170,8 +173,25 @@ QCoro::Task<void> EditEventDialogState::_save() {
         log(QStringLiteral("New appointment inserted with id=") + QString::number(id));
     } else {
         const qint64 id = *appointment.id;
-        co_await DatabaseHelper::instance().updateAppointment(appointment);
-        log(QStringLiteral("Existing appointment updated (id=") + QString::number(id) + QLatin1Char(')'));
+        DatabaseHelper& store = DatabaseHelper::instance();
+        int updated = co_await store.updateAppointment(appointment);
+        if (updated == 0) {
+            // The reminder pass moved the appointment on while the editor was open: it now lives
+            // in a new row. The edit goes there; a date the user left alone follows the move.
+            const std::optional<qint64> movedId = store.movedId(id);
+            std::optional<Appointment> current;
+            if (movedId) current = co_await store.getAppointment(*movedId);
+            if (!current) throw std::runtime_error("the appointment is no longer stored; nothing was saved");
+            if (!datumChanged) {
+                appointment.datum = current->datum;
+                appointment.origRepeats = current->datum.day();
+            }
+            appointment.id = current->id;
+            updated = co_await store.updateAppointment(appointment);
+            if (updated == 0) throw std::runtime_error("the appointment is no longer stored; nothing was saved");
+            co_await AlarmHelper::instance().cancelAlarm(*current->id);
+        }
+        log(QStringLiteral("Existing appointment updated (id=") + QString::number(*appointment.id) + QLatin1Char(')'));
         co_await AlarmHelper::instance().cancelAlarm(id);
     }
     co_await AlarmHelper::instance().setAlarm(appointment);
@@ -184,7 +204,14 @@ QCoro::Task<void> EditEventDialogState::_delete() {
     const FlowGuard flow(this);
     if (_appointment && _appointment->id) {
         const qint64 id = *_appointment->id;
-        co_await DatabaseHelper::instance().deleteAppointment(id);
+        DatabaseHelper& store = DatabaseHelper::instance();
+        if (co_await store.deleteAppointment(id) == 0) {
+            // Moved on by the reminder pass while the editor was open: delete it where it is now.
+            if (const std::optional<qint64> movedId = store.movedId(id)) {
+                co_await store.deleteAppointment(*movedId);
+                co_await AlarmHelper::instance().cancelAlarm(*movedId);
+            }
+        }
         co_await AlarmHelper::instance().cancelAlarm(id);
     }
     if (self) self->closeDialog();

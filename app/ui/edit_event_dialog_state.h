@@ -83,12 +83,15 @@ public:
     // Modal time picker over the dialog; a picked time becomes _selectedTime.
     QCoro::Task<void> _pickTime();
     // The Save button: stores the appointment (insert or update), re-arms its reminder, closes.
+    // When the reminder pass moved the edited appointment on meanwhile (a new row), the edit is
+    // stored in that row, and the moved date is kept unless the user picked another one; when the
+    // appointment is gone, the flow fails and nothing is stored.
     // A blank text only closes. While a save or delete is being awaited, further presses of Save
     // and Delete are ignored (a second insert would store the appointment twice); a flow that
     // fails leaves the dialog open and accepts presses again.
     QCoro::Task<void> _save();
-    // The Delete button: deletes the stored appointment and its reminder, closes. For a new
-    // appointment it only closes.
+    // The Delete button: deletes the stored appointment and its reminder, closes; where the reminder
+    // pass moved it on meanwhile, the moved one. For a new appointment it only closes.
     QCoro::Task<void> _delete();
 
 signals:

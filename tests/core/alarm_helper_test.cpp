@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include <functional>
 
 namespace dayvane {
@@ -145,7 +147,8 @@ TEST_F(AlarmHelperTest, SetAlarmOutcomeDependsOnHowFarTheFireTimeIs) {
     EXPECT_TRUE(service_.shown.isEmpty());
 }
 
-TEST_F(AlarmHelperTest, PastRepeatingAppointmentMovesToItsNextOccurrenceWithoutATimer) {
+TEST_F(AlarmHelperTest, PastRepeatingAppointmentMovesToItsFirstOccurrenceFromNowWithoutATimer) {
+    // Now is 10:00 on 4 May: yesterday's 9:30 and today's have passed, tomorrow's is the next.
     const Appointment daily = storedAt(LocalDateTime::local(2026, 5, 3), 9, 30, QStringLiteral("Standup"), 1);
     test::awaitTask(alarms().setAlarm(daily));
 
@@ -153,7 +156,7 @@ TEST_F(AlarmHelperTest, PastRepeatingAppointmentMovesToItsNextOccurrenceWithoutA
     ASSERT_EQ(rows.size(), 1);
     const Appointment moved = Appointment::fromMap(rows[0]);
     EXPECT_GT(*moved.id, *daily.id);
-    EXPECT_EQ(moved.datum, LocalDateTime::local(2026, 5, 4));
+    EXPECT_EQ(moved.datum, LocalDateTime::local(2026, 5, 5));
     EXPECT_EQ(moved.text, QStringLiteral("Standup"));
     EXPECT_TRUE(alarms().pendingIds().isEmpty());
 }
@@ -254,8 +257,8 @@ TEST_F(AlarmHelperTest, ReArmingWhileANotificationIsHandedOverKeepsTheNewTimer) 
     test::awaitTask(alarms().setAlarm(a));  // due now
     ASSERT_TRUE(QTest::qWaitFor([&] { return service_.started == 1; }, 5000));
 
-    // The user saves the appointment again while the first notification is still on its way.
-    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    // The user moves the appointment to 11:00 while the first notification is still on its way.
+    a.wann = {11, 0};
     a.text = QStringLiteral("second");
     test::awaitTask(alarms().setAlarm(a));
     service_.holdShows = false;
@@ -306,10 +309,11 @@ TEST_F(AlarmHelperTest, FailingNotificationIsReportedAndTheEntryStays) {
     EXPECT_FALSE(pending->waiting);
     EXPECT_FALSE(lines.contains(line(QStringLiteral(": Windows notification shown for %1").arg(*a.id))));
 
-    // Replacing the stuck entry arms a fresh timer.
+    // Replacing the stuck entry (the appointment moved to 11:00) arms a fresh timer.
     service_.failShow = false;
-    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
-    test::awaitTask(alarms().setAlarm(a));
+    Appointment later = a;
+    later.wann = {11, 0};
+    test::awaitTask(alarms().setAlarm(later));
     EXPECT_TRUE(alarms().pendingAlarm(*a.id)->waiting);
 }
 
@@ -326,36 +330,105 @@ TEST_F(AlarmHelperTest, ReminderMoreThanTwentyFourDaysAheadWaitsInsteadOfFiringA
     EXPECT_TRUE(alarms().pendingAlarm(*far.id)->waiting);
 }
 
+// --- late reminders ---------------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, ReminderDueBeforeAnAppointmentStillAheadIsShownAtOnceAndTheRowStays) {
+    // The pass at midnight: a weekly 00:30 appointment that reminds an hour early, and a one-off at
+    // 9:00 whose reminder a day early fell due while the program was closed.
+    const LocalDateTime midnight = LocalDateTime::local(2026, 5, 4);
+    clock_.set(midnight);
+    const Appointment weekly = storedAt(midnight, 0, 30, QStringLiteral("Night shift"), 3, 60);
+    const Appointment oneOff = storedAt(midnight, 9, 0, QStringLiteral("Dentist"), 0, 24 * 60);
+
+    const QStringList lines = alarmLines([&] {
+        test::awaitTask(alarms().scheduleUpcomingAlarms());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 2; }, 5000));
+    });
+
+    EXPECT_TRUE(lines.contains(line(QStringLiteral(": Alarm is in the past for %1").arg(*weekly.id))));
+    EXPECT_TRUE(lines.contains(
+        line(QStringLiteral(": Scheduling alarm %1 for 2026-05-03 23:30:00.000 with early offset 60").arg(*weekly.id))));
+    EXPECT_TRUE(lines.contains(line(QStringLiteral(": Windows timer scheduled for %1 in 0s").arg(*weekly.id))));
+    ASSERT_EQ(service_.shown.size(), 2);
+    EXPECT_EQ(service_.shown[0].title, QStringLiteral("12:30 AM"));
+    EXPECT_EQ(service_.shown[1].body, QStringLiteral("Dentist"));
+    EXPECT_EQ(*rowWithId(*weekly.id), weekly);  // not moved before it happens
+    EXPECT_EQ(*rowWithId(*oneOff.id), oneOff);
+
+    // A second pass in the same run (a wake ten minutes later) shows neither again.
+    clock_.set(midnight.addSeconds(600));
+    test::StdoutCapture quiet;
+    test::awaitTask(alarms().scheduleUpcomingAlarms());
+    EXPECT_TRUE(alarms().pendingIds().isEmpty());
+    EXPECT_EQ(service_.shown.size(), 2);
+}
+
+TEST_F(AlarmHelperTest, ReminderThatFiredIsNotArmedAgainForTheSameOccurrence) {
+    const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"), 1, 15);
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 45));
+    test::StdoutCapture quiet;
+    test::awaitTask(alarms().setAlarm(a));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 1; }, 5000));
+
+    struct Case {
+        const char* name;
+        LocalDateTime now;
+    };
+    const Case cases[] = {
+        {"late, before the appointment", LocalDateTime::local(2026, 5, 4, 9, 50)},
+        {"on time again after the clock was set back", LocalDateTime::local(2026, 5, 4, 9, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.set(c.now);
+        test::awaitTask(alarms().setAlarm(a));
+        EXPECT_TRUE(alarms().pendingIds().isEmpty());
+    }
+    EXPECT_EQ(service_.shown.size(), 1);
+}
+
 // --- catch-up ---------------------------------------------------------------------------------
 
-TEST_F(AlarmHelperTest, CatchUpMarksOldOneOffsDoneAndMovesRepeatingOnesByOneStep) {
-    const LocalDateTime now = LocalDateTime::local(2026, 5, 20, 12, 0);
+TEST_F(AlarmHelperTest, CatchUpMarksPastOneOffsDoneAndMovesRepeatingOnesToTheirFirstOccurrenceFromNow) {
+    const LocalDateTime now = LocalDateTime::local(2026, 5, 20, 12, 0);  // a Wednesday
     clock_.set(now);
-    const LocalDateTime tenDaysAgo = LocalDateTime::local(2026, 5, 10);
+    Appointment oldDone = test::appointmentAt(LocalDateTime::local(2026, 4, 1), 8, 0, QStringLiteral("done long ago"));
+    oldDone.done = 1;
+    oldDone = stored(oldDone);
     Appointment alreadyDone = test::appointmentAt(LocalDateTime::local(2026, 5, 8), 8, 0, QStringLiteral("done before"));
     alreadyDone.done = 1;
     alreadyDone = stored(alreadyDone);
-    const Appointment oneOff = storedAt(tenDaysAgo, 9, 0, QStringLiteral("ten days ago"));
-    const Appointment daily = storedAt(tenDaysAgo, 10, 0, QStringLiteral("daily"), 1);
-    const Appointment yesterday = storedAt(LocalDateTime::local(2026, 5, 19), 9, 0, QStringLiteral("yesterday"));
+    const Appointment fortyDays = storedAt(LocalDateTime::local(2026, 4, 10), 8, 30, QStringLiteral("weekly"), 3);
     const Appointment tooOld = storedAt(LocalDateTime::local(2026, 4, 19), 9, 0, QStringLiteral("31 days ago"));
+    const Appointment oneOff = storedAt(LocalDateTime::local(2026, 5, 10), 9, 0, QStringLiteral("ten days ago"));
+    const Appointment daily = storedAt(LocalDateTime::local(2026, 5, 10), 10, 0, QStringLiteral("daily"), 1);
+    const Appointment yesterday = storedAt(LocalDateTime::local(2026, 5, 19), 9, 0, QStringLiteral("yesterday"));
+    const Appointment laterToday = storedAt(now, 13, 0, QStringLiteral("later today"), 1);
 
     EXPECT_EQ(alarmLines([&] { test::awaitTask(alarms().processPastRepeats()); }),
               (QStringList{
+                  line(QStringLiteral(": Auto-rescheduling past repeating appointment %1").arg(*fortyDays.id)),
+                  line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*tooOld.id)),
                   line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*alreadyDone.id)),
                   line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*oneOff.id)),
                   line(QStringLiteral(": Auto-rescheduling past repeating appointment %1").arg(*daily.id)),
+                  line(QStringLiteral(": NOT Auto-rescheduling appointment %1").arg(*yesterday.id)),
               }));
 
-    EXPECT_EQ(rowWithId(*oneOff.id)->done, 1);
-    EXPECT_EQ(rowWithId(*alreadyDone.id)->done, 1);
-    EXPECT_EQ(*rowWithId(*yesterday.id), yesterday);
-    EXPECT_EQ(*rowWithId(*tooOld.id), tooOld);
+    for (const Appointment& a : {tooOld, oneOff, yesterday, alreadyDone}) EXPECT_EQ(rowWithId(*a.id)->done, 1);
+    EXPECT_EQ(*rowWithId(*oldDone.id), oldDone);
+    EXPECT_EQ(*rowWithId(*laterToday.id), laterToday);
     EXPECT_FALSE(rowWithId(*daily.id));
-    const QList<Row> rows = test::allAppointmentRows();
-    const Appointment moved = Appointment::fromMap(rows.last());
-    EXPECT_EQ(moved.text, QStringLiteral("daily"));
-    EXPECT_EQ(moved.datum, LocalDateTime::local(2026, 5, 11));  // one step: nine days ago
+    EXPECT_FALSE(rowWithId(*fortyDays.id));
+    // One move each, straight to the first occurrence from now on.
+    QMap<QString, LocalDateTime> moved;
+    for (const Row& row : test::allAppointmentRows()) {
+        const Appointment a = Appointment::fromMap(row);
+        if (*a.id > *laterToday.id) moved.insert(a.text, a.datum);
+    }
+    EXPECT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved.value(QStringLiteral("daily")), LocalDateTime::local(2026, 5, 21));  // today's 10:00 passed
+    EXPECT_EQ(moved.value(QStringLiteral("weekly")), LocalDateTime::local(2026, 5, 22));  // the next Friday
     EXPECT_TRUE(alarms().pendingIds().isEmpty());
 }
 
@@ -375,11 +448,15 @@ TEST_F(AlarmHelperTest, StartUpPassArmsWhatFallsWithinFortyEightHours) {
     EXPECT_EQ(lines.first(), line(QStringLiteral(": Processing past repeats and scheduling alarms for next 2 days")));
     EXPECT_EQ(lines.last(), line(QStringLiteral(": Found and scheduled 3 alarms for the next 2 days")));
     EXPECT_TRUE(lines.contains(line(QStringLiteral(": Alarm is in the past for %1").arg(*earlierToday.id))));
+    // Today's passed occurrence of the daily one is moved on by the catch-up, and tomorrow's armed.
     EXPECT_TRUE(lines.contains(
-        line(QStringLiteral(": Triggering DB reschedule for past repeating appointment %1").arg(*dailyPast.id))));
-    EXPECT_EQ(alarms().pendingIds(), QList<qint64>{*in47h.id});
+        line(QStringLiteral(": Auto-rescheduling past repeating appointment %1").arg(*dailyPast.id))));
+    EXPECT_FALSE(rowWithId(*dailyPast.id));
+    const qint64 movedDaily = *Appointment::fromMap(test::allAppointmentRows().last()).id;
+    EXPECT_EQ(rowWithId(movedDaily)->datum, LocalDateTime::local(2026, 5, 5));
+    EXPECT_EQ(alarms().pendingIds(), (QList<qint64>{*in47h.id, movedDaily}));
     EXPECT_FALSE(alarms().pendingAlarm(*in49h.id));
-    EXPECT_EQ(rowWithId(*earlierToday.id)->done, 0);  // today is not part of the catch-up window
+    EXPECT_EQ(rowWithId(*earlierToday.id)->done, 1);
 }
 
 TEST_F(AlarmHelperTest, StartUpPassConsidersOnlyTheFirstFiftyOfTheWeek) {

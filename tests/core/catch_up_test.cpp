@@ -36,7 +36,7 @@ const LocalDateTime kNow = LocalDateTime::local(2026, 5, 20, 12, 0);
 DatabaseHelper& store() { return DatabaseHelper::instance(); }
 
 // A mix of what a user finds after some weeks away: one-offs (done and not), repeating ones of
-// several codes inside the catch-up window, and some just outside it.
+// several codes, from a month back to earlier today.
 void storeHolidayMix() {
     struct Entry {
         int month, day, hour;
@@ -66,8 +66,7 @@ void storeHolidayMix() {
 // The catch-up as the store calls it one appointment at a time, each its own transaction: the
 // reference that the batched pass must match line for line and row for row.
 QCoro::Task<void> catchUpOneByOne(LocalDateTime now) {
-    QList<Appointment> window =
-        co_await store().getUpcomingAppointments(now.addSeconds(-30 * 24 * 3600), 200, 4);
+    QList<Appointment> window = co_await store().getPastAppointments(now, 30);
     for (Appointment& a : window) {
         if (a.appointmentTime() >= now) continue;
         const QString id = QString::number(*a.id);
@@ -79,7 +78,7 @@ QCoro::Task<void> catchUpOneByOne(LocalDateTime now) {
             }
         } else {
             writeLine((kTag + ": Auto-rescheduling past repeating appointment " + id).toStdString());
-            co_await store().tryReschedule(a);
+            co_await store().tryReschedule(a, now);
         }
     }
 }
@@ -184,10 +183,10 @@ TEST_F(CatchUpTest, PassWritesTheLinesAndRowsOfTheCallsOneByOneInOneCommit) {
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(batched.lines, reference.lines);
     EXPECT_EQ(batched.rows, reference.rows);
-    // The mix really exercises the pass: eight moves, four one-offs marked done.
+    // The mix really exercises the pass: nine moves, six one-offs marked done.
     const QStringList lines = QString::fromStdString(batched.lines).split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.filter(": Auto-rescheduling past repeating appointment ").size(), 8);
-    EXPECT_EQ(lines.filter("updateAppointment - result: 1 rows affected").size(), 4);
+    EXPECT_EQ(lines.filter(": Auto-rescheduling past repeating appointment ").size(), 9);
+    EXPECT_EQ(lines.filter("updateAppointment - result: 1 rows affected").size(), 6);
 }
 
 TEST_F(CatchUpTest, PassWithNothingToStoreOpensNoTransaction) {
@@ -249,6 +248,43 @@ TEST_F(CatchUpTest, FailureMidPassLeavesTheFileAsBeforeAndTheNextStartDoesThePas
     const Outcome rerun = run([] { test::awaitTask(AlarmHelper::instance().scheduleUpcomingAlarms()); });
     EXPECT_EQ(rerun.rows, uninterrupted.rows);
     EXPECT_EQ(rerun.lines, uninterrupted.lines);
+}
+
+TEST_F(CatchUpTest, RowSavedWhileThePassRunsKeepsTheEditAndIsNotMovedUnderIt) {
+    Appointment daily = test::appointmentAt(LocalDateTime::local(2026, 5, 18), 9, 0, QStringLiteral("daily"), 1);
+    Appointment oneOff = test::appointmentAt(LocalDateTime::local(2026, 5, 19), 9, 0, QStringLiteral("one-off"));
+    QStringList lines;
+    {
+        test::StdoutCapture capture;
+        daily.id = test::awaitTask(store().insertAppointment(daily));
+        oneOff.id = test::awaitTask(store().insertAppointment(oneOff));
+        capture.lines();
+        // The pass reads its rows first; the editor's saves reach the worker before the pass's
+        // writes do.
+        QCoro::Task<void> pass = AlarmHelper::instance().processPastRepeats();
+        Appointment editedDaily = daily;
+        editedDaily.text = QStringLiteral("daily, edited");
+        Appointment editedOneOff = oneOff;
+        editedOneOff.text = QStringLiteral("one-off, edited");
+        QCoro::Task<int> first = store().updateAppointment(editedDaily);
+        QCoro::Task<int> second = store().updateAppointment(editedOneOff);
+        EXPECT_EQ(test::awaitTask(std::move(first)), 1);
+        EXPECT_EQ(test::awaitTask(std::move(second)), 1);
+        test::awaitTask(std::move(pass));
+        lines = capture.lines();
+    }
+    const QList<Row> rows = test::allAppointmentRows();
+    ASSERT_EQ(rows.size(), 2);
+    const Appointment a = Appointment::fromMap(rows[0]);
+    const Appointment b = Appointment::fromMap(rows[1]);
+    EXPECT_EQ(a.id, daily.id);
+    EXPECT_EQ(a.text, QStringLiteral("daily, edited"));
+    EXPECT_EQ(a.datum, daily.datum);
+    EXPECT_EQ(b.text, QStringLiteral("one-off, edited"));
+    EXPECT_EQ(b.done, 0);
+    EXPECT_EQ(lines.filter(QStringLiteral("was changed or deleted meanwhile and is left as it is")).size(), 2)
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(store().movedId(*daily.id));
 }
 
 TEST_F(CatchUpTest, ProcessKilledMidPassLosesNothingAndStoresNothingTwice) {

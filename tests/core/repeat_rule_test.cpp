@@ -53,12 +53,12 @@ TEST(RepeatRule, EveryCodeHasItsKindLabelStepAndFileRule) {
     const LocalDateTime jan31 = at(2025, 1, 31);  // a Friday, the fifth of its month, a last day
     const Case cases[] = {
         {"0 none", 0, 31, jan31, RepeatKind::None, "Does not repeat", {}, jan31, "", 0},
-        {"1 daily", 1, 31, jan31, RepeatKind::Daily, "Daily", {24, 0}, at(2025, 2, 1), "RRULE:FREQ=DAILY", 1},
-        {"2 weekdays", 2, 31, jan31, RepeatKind::Weekdays, "Weekdays", {24, 0}, at(2025, 2, 3),
+        {"1 daily", 1, 31, jan31, RepeatKind::Daily, "Daily", {1, 0}, at(2025, 2, 1), "RRULE:FREQ=DAILY", 1},
+        {"2 weekdays", 2, 31, jan31, RepeatKind::Weekdays, "Weekdays", {1, 0}, at(2025, 2, 3),
          "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", 2},
-        {"3 weekly", 3, 31, jan31, RepeatKind::Weekly, "Every Friday", {168, 0}, at(2025, 2, 7), "RRULE:FREQ=WEEKLY",
+        {"3 weekly", 3, 31, jan31, RepeatKind::Weekly, "Every Friday", {7, 0}, at(2025, 2, 7), "RRULE:FREQ=WEEKLY",
          3},
-        {"4 every other week", 4, 31, jan31, RepeatKind::EveryOtherWeek, "Every other Friday", {336, 0},
+        {"4 every other week", 4, 31, jan31, RepeatKind::EveryOtherWeek, "Every other Friday", {14, 0},
          at(2025, 2, 14), "RRULE:FREQ=WEEKLY;INTERVAL=2", 4},
         {"5 monthly on the 31st", 5, 31, jan31, RepeatKind::MonthlyOnDay, "Every month on the 31st (best effort)",
          {0, 1}, at(2025, 3, 3), "RRULE:FREQ=MONTHLY", 5},

@@ -1,5 +1,6 @@
 // test::PendingAlarmsCleanup: cancels every reminder that is still armed when it goes, without
-// letting the cancellations' lines through.
+// letting the cancellations' lines through, and forgets which reminders were shown (the next
+// test's store hands out the same ids again).
 //
 // The scheduler's timer map is process-wide: a reminder left armed by one test would fire into a
 // later one. A fixture that arms reminders holds one as its last member, so that it goes first,
@@ -21,6 +22,7 @@ public:
     ~PendingAlarmsCleanup() {
         StdoutCapture quiet;
         for (qint64 id : AlarmHelper::instance().pendingIds()) awaitTask(AlarmHelper::instance().cancelAlarm(id));
+        AlarmHelper::forgetShownReminders();
     }
     PendingAlarmsCleanup(const PendingAlarmsCleanup&) = delete;
     PendingAlarmsCleanup& operator=(const PendingAlarmsCleanup&) = delete;

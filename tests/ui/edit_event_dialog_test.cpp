@@ -517,6 +517,60 @@ TEST_F(EditEventDialogTest, DeleteRemovesTheRowAndItsReminder) {
     EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*a.id).has_value());
 }
 
+// The reminder pass (at midnight, or after a wake) can move the appointment open in the editor on
+// to its next occurrence, which replaces its row under a new id. Save and Delete must reach it.
+class EditorOpenDuringThePassTest : public EditEventDialogTest {
+protected:
+    // Yesterday's daily stand-up, open in the editor while the pass moves it on to tomorrow.
+    EditEventDialog* openAndLetThePassMoveIt() {
+        Appointment a;
+        a.datum = LocalDateTime::local(2025, 3, 6);
+        a.wann = {9, 0};
+        a.text = QStringLiteral("Stand-up");
+        a.repeats = 1;
+        a.origRepeats = 6;
+        a.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(a));
+        openedId_ = *a.id;
+        EditEventDialog* dialog = open(a.datum, a);
+        QTest::keyClicks(test::child<QPlainTextEdit>(dialog, "detailsField"), QStringLiteral(" in room 4"));
+        test::awaitTask(AlarmHelper::instance().scheduleUpcomingAlarms());
+        const QList<Appointment> rows = stored();
+        EXPECT_EQ(rows.size(), 1);
+        if (!rows.isEmpty()) movedId_ = *rows.first().id;
+        EXPECT_NE(movedId_, openedId_);
+        return dialog;
+    }
+
+    test::StdoutCapture quiet_;
+    qint64 openedId_ = 0;
+    qint64 movedId_ = 0;
+};
+
+TEST_F(EditorOpenDuringThePassTest, SaveStoresTheEditInTheMovedAppointment) {
+    EditEventDialog* dialog = openAndLetThePassMoveIt();
+    test::click(test::child<QToolButton>(dialog, "saveButton"));
+    ASSERT_TRUE(waitClosed());
+
+    const QList<Appointment> rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(*rows.first().id, movedId_);
+    EXPECT_EQ(rows.first().text, QStringLiteral("Stand-up in room 4"));
+    EXPECT_EQ(rows.first().datum, LocalDateTime::local(2025, 3, 8));  // the date the pass moved it to
+    const std::optional<AlarmHelper::PendingAlarm> reminder = AlarmHelper::instance().pendingAlarm(movedId_);
+    ASSERT_TRUE(reminder.has_value());
+    EXPECT_EQ(reminder->appointment.text, QStringLiteral("Stand-up in room 4"));
+    EXPECT_EQ(AlarmHelper::instance().pendingIds(), QList<qint64>{movedId_});
+}
+
+TEST_F(EditorOpenDuringThePassTest, DeleteDeletesTheMovedAppointmentAndItsReminder) {
+    EditEventDialog* dialog = openAndLetThePassMoveIt();
+    ASSERT_TRUE(AlarmHelper::instance().pendingAlarm(movedId_).has_value());
+    test::click(test::child<QToolButton>(dialog, "deleteButton"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(AlarmHelper::instance().pendingIds().isEmpty());
+}
+
 TEST_F(EditEventDialogTest, PickingAnotherDateHidesLastDayButKeepsItsCode) {
     EditEventDialog* dialog = open(LocalDateTime::local(2025, 2, 28));
     test::click(test::child<QToolButton>(dialog, "repeatButton"));
