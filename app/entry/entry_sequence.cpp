@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
+#include "local_zone.h"
 #include "login1_resume_listener.h"
 #include "reminder_refresher.h"
 #include "sqlite_binding.h"
@@ -47,8 +48,8 @@ void watchTimeChanges(QDate passDay) {
     resume->start();
     auto* wallClock = new WallClockWatcher;
     QObject::connect(wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
-    // A TZ of the process's own stays its zone whatever the desktop does.
-    wallClock->start(std::getenv("TZ") == nullptr);
+    // The zone follows the system's file without TZ, and a file that TZ names; not a zone name.
+    wallClock->start(zoneFileForTz(std::getenv("TZ")));
 }
 
 }  // namespace
