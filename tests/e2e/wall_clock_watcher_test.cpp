@@ -92,6 +92,19 @@ bool rewriteInPlace(const QString& path, const QByteArray& data) {
     return before != 0 && inodeOf(path) == before;
 }
 
+// Rewrites the file at `path` in place in two writes, running `midway` between them; returns false
+// when a step failed or `midway` did.
+bool rewriteInTwoParts(const QString& path, const QByteArray& data, const std::function<bool()>& midway) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const qsizetype half = data.size() / 2;
+    if (file.write(data.left(half)) != half || !file.flush()) return false;
+    const bool midwayHeld = midway();
+    if (file.write(data.mid(half)) != data.size() - half) return false;
+    file.close();
+    return midwayHeld;
+}
+
 // Replaces `path` the way package tools do: a new file, renamed over the old one.
 bool replaceWithFile(const QString& path, const QByteArray& data) {
     const QString temporary = path + QStringLiteral(".new");
@@ -158,6 +171,7 @@ TEST_F(ZoneWatch, EachChangeOfTheZoneFileIsReportedOnceAndTheLocalTimeFollowsIt)
         std::function<bool()> act;
         const Zone* reported;  // the zone now in force, or nullptr: no report
     };
+    qsizetype reports = 0;  // expected so far
     const QString tokyo = path(QStringLiteral("zones/tokyo"));
     const QString newYork = path(QStringLiteral("zones/new-york"));
     ASSERT_TRUE(replaceWithFile(tokyo, zoneData(kTokyo)));
@@ -168,14 +182,19 @@ TEST_F(ZoneWatch, EachChangeOfTheZoneFileIsReportedOnceAndTheLocalTimeFollowsIt)
         {"the file is rewritten in place with the same zone", [&] { return rewriteInPlace(zoneFile, zoneData(kTokyo)); }, nullptr},
         {"the file is replaced by New York", [&] { return replaceWithFile(zoneFile, zoneData(kNewYork)); }, &kNewYork},
         {"the new file is rewritten in place with Berlin", [&] { return rewriteInPlace(zoneFile, zoneData(kBerlin)); }, &kBerlin},
+        {"the file is written in two parts: nothing before its writer closes it", [&] {
+             return rewriteInTwoParts(zoneFile, zoneData(kKolkata), [&] {
+                 deliverQueuedEvents();
+                 return changed.size() == reports && localUtcOffset() == kBerlin.utcOffset;
+             });
+         }, &kKolkata},
         {"the file is replaced by a link to Tokyo", [&] { return replaceWithLink(zoneFile, tokyo); }, &kTokyo},
-        {"the link's target is rewritten in place with Kolkata", [&] { return rewriteInPlace(tokyo, zoneData(kKolkata)); }, &kKolkata},
+        {"the link's target is rewritten in place with Berlin", [&] { return rewriteInPlace(tokyo, zoneData(kBerlin)); }, &kBerlin},
         {"the link is pointed at New York", [&] { return replaceWithLink(zoneFile, newYork); }, &kNewYork},
-        {"the link's former target is rewritten", [&] { return rewriteInPlace(tokyo, zoneData(kBerlin)); }, nullptr},
+        {"the link's former target is rewritten", [&] { return rewriteInPlace(tokyo, zoneData(kKolkata)); }, nullptr},
         {"the link is pointed at the same file again", [&] { return replaceWithLink(zoneFile, newYork); }, nullptr},
         {"the link's target is rewritten in place with Tokyo", [&] { return rewriteInPlace(newYork, zoneData(kTokyo)); }, &kTokyo},
     };
-    qsizetype reports = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(step.act());
