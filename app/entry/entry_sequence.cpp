@@ -10,6 +10,7 @@
 #include "reminder_refresher.h"
 #include "sqlite_binding.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder_window.h"
 #include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+    // A reminder that the desktop cannot show, even after a new set-up, appears in a window of ours.
+    installUndeliveredReminderHandler(showUndeliveredReminder);
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
