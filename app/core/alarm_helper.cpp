@@ -276,11 +276,12 @@ void AlarmHelper::rearmFromFireTimes() {
 
 namespace {
 
+// One line, whatever the service's error text holds.
 QString reasonOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what()).simplified();
     } catch (...) {
         return QStringLiteral("unknown error");
     }
