@@ -53,6 +53,7 @@ TEST(UndeliveredReminderWindow, OpenReminderDoesNotKeepTheProgramRunningAfterThe
     calendar.show();
     showUndeliveredReminder(kReminder);
     ASSERT_EQ(reminderWindows().size(), 1);
+    QPointer<UndeliveredReminderWindow> window = reminderWindows()[0];
 
     bool timedOut = false;
     QTimer timeout;
@@ -66,7 +67,8 @@ TEST(UndeliveredReminderWindow, OpenReminderDoesNotKeepTheProgramRunningAfterThe
     QApplication::exec();  // ends when the last window that keeps the program closes
     EXPECT_FALSE(timedOut);
 
-    for (UndeliveredReminderWindow* window : reminderWindows()) window->close();
+    // Quitting closes the reminder too, and it goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
 }
 
 }  // namespace
