@@ -5,10 +5,12 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
+#include "local_zone.h"
 #include "login1_resume_listener.h"
 #include "reminder_refresher.h"
 #include "sqlite_binding.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder_window.h"
 #include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
@@ -47,8 +49,8 @@ void watchTimeChanges(QDate passDay) {
     resume->start();
     auto* wallClock = new WallClockWatcher;
     QObject::connect(wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
-    // A TZ of the process's own stays its zone whatever the desktop does.
-    wallClock->start(std::getenv("TZ") == nullptr);
+    // The zone follows the system's file without TZ, and a file that TZ names; not a zone name.
+    wallClock->start(zoneFileForTz(std::getenv("TZ")));
 }
 
 }  // namespace
@@ -60,6 +62,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+    // A reminder that the desktop cannot show, even after a new set-up, appears in a window of ours.
+    installUndeliveredReminderHandler(showUndeliveredReminder);
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });

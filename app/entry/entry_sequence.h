@@ -4,6 +4,8 @@
 //   4. AlarmHelper::initNotifications, 5. AlarmHelper::instance().scheduleUpcomingAlarms(),
 //   6. the root view handed to the engine,
 // then the watchers of wake, clock and zone changes and the day roll (ReminderRefresher) start.
+// Before step 4 the sequence installs the undelivered-reminder handler (a window of the app's own
+// for a reminder that the desktop cannot show) for the whole process.
 // Each step starts when the one before has finished.
 //
 // Failure: runEntrySequence raises the first step's error; no later step runs and no root is
