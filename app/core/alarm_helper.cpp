@@ -332,8 +332,12 @@ QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
     }
     const QString reason = failure ? reasonOf(failure) : QString();
     if (failure) {
-        // Nobody would see it: the error ends this handler and the entry stays.
-        if (!undeliveredReminderHandler()) std::rethrow_exception(failure);
+        // Nobody would see it: the error ends this handler and the entry stays, and the
+        // occurrence counts as not shown, so that arming it again can show it.
+        if (!undeliveredReminderHandler()) {
+            _shownOccurrences().erase({id, entry->appointment.appointmentTime().microsecondsSinceEpoch()});
+            std::rethrow_exception(failure);
+        }
         undeliveredReminderHandler()(UndeliveredReminder{request.title, request.body, reason});
     }
 

@@ -452,11 +452,11 @@ TEST_F(AlarmHelperTest, WithoutAWindowToShowItAnUndeliveredReminderIsReportedAnd
     EXPECT_EQ(lines.size(), 2);  // the arming lines only: nothing was shown
     EXPECT_TRUE(service_.shown.isEmpty());
 
-    // Replacing the stuck entry (the appointment moved to 11:00) arms a fresh timer.
+    // The reminder was never shown, so arming the same occurrence again replaces the stuck entry
+    // with a fresh timer.
     service_.setupAnswer = true;
-    Appointment later = a;
-    later.wann = {11, 0};
-    test::awaitTask(alarms().setAlarm(later));
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    test::awaitTask(alarms().setAlarm(a));
     EXPECT_TRUE(alarms().pendingAlarm(*a.id)->waiting);
 }
 
