@@ -67,17 +67,15 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
-    // A file that cannot be opened stops the start here, with the user's choice of what to do.
-    co_await openStoreAskingOnFailure(askAfterStartFailure);
-    const LocalDateTime passStart = Clock::now();
-    // The file is open: a pass that fails now (a full disk, a lock) does not keep the calendar
-    // away; the user is told, and the next pass tries again.
-    std::exception_ptr passFailure;
-    try {
-        co_await AlarmHelper::instance().scheduleUpcomingAlarms();
-    } catch (...) {
-        passFailure = std::current_exception();
-    }
+    LocalDateTime passStart = Clock::now();
+    // A file that cannot be opened, or turns out damaged in the pass, stops the start here with
+    // the user's choice of what to do. Once the file is usable, a pass that fails (a full disk, a
+    // lock) does not keep the calendar away: the user is told, and the next pass tries again.
+    const std::exception_ptr passFailure =
+        co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart]() -> QCoro::Task<void> {
+            passStart = Clock::now();
+            co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+        });
     binding->set_root_view(binding->engine, makeRootView());
     if (passFailure) {
         passFailed(passFailure);

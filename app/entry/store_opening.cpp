@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "damaged_database.h"
 #include "database_helper.h"
+#include "sqlite_binding.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,18 +25,28 @@ void writeErrorLine(const QString& line) {
 
 }  // namespace
 
-QCoro::Task<void> openStoreAskingOnFailure(StartFailureQuestion ask) {
+QCoro::Task<std::exception_ptr> openStoreAskingOnFailure(StartFailureQuestion ask, std::function<QCoro::Task<void>()> firstUse) {
     for (;;) {
         std::exception_ptr error;
+        bool opened = false;
         try {
             co_await DatabaseHelper::instance().database();
-            co_return;
+            opened = true;
+            co_await firstUse();
+            co_return nullptr;
         } catch (...) {
             error = std::current_exception();
         }
         const std::optional<StorageFailure> failure = classifyStorageFailure(error);
+        // Once the file is open, only damage is the file's own problem; the rest is the caller's.
+        if (opened && (!failure || !failure->fileIsDamaged())) co_return error;
         if (!failure) std::rethrow_exception(error);
         const QString file = DatabaseHelper::databaseFile();
+        if (opened) {
+            // Let go of the damaged file's connection, so the next open makes a new one.
+            DatabaseHelper::instance().close();
+            installDesktopDatabaseFactory();
+        }
         writeErrorLine(QStringLiteral("Dayvane cannot use its calendar file %1: %2 (%3)")
                            .arg(file, failure->sentence, failure->detail));
         const QString setAsideAs = failure->fileIsDamaged() ? setAsideName(file, today()) : QString();
