@@ -72,10 +72,10 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     // the user's choice of what to do. Once the file is usable, a pass that fails (a full disk, a
     // lock) does not keep the calendar away: the user is told, and the next pass tries again.
     const std::exception_ptr passFailure =
-        co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart]() -> QCoro::Task<void> {
+        (co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart]() -> QCoro::Task<void> {
             passStart = Clock::now();
             co_await AlarmHelper::instance().scheduleUpcomingAlarms();
-        });
+        })).failure;
     binding->set_root_view(binding->engine, makeRootView());
     if (passFailure) {
         passFailed(passFailure);

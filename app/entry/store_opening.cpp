@@ -25,7 +25,7 @@ void writeErrorLine(const QString& line) {
 
 }  // namespace
 
-QCoro::Task<std::exception_ptr> openStoreAskingOnFailure(StartFailureQuestion ask, std::function<QCoro::Task<void>()> firstUse) {
+QCoro::Task<FirstUseOutcome> openStoreAskingOnFailure(StartFailureQuestion ask, std::function<QCoro::Task<void>()> firstUse) {
     for (;;) {
         std::exception_ptr error;
         bool opened = false;
@@ -33,13 +33,13 @@ QCoro::Task<std::exception_ptr> openStoreAskingOnFailure(StartFailureQuestion as
             co_await DatabaseHelper::instance().database();
             opened = true;
             co_await firstUse();
-            co_return nullptr;
+            co_return FirstUseOutcome{};
         } catch (...) {
             error = std::current_exception();
         }
         const std::optional<StorageFailure> failure = classifyStorageFailure(error);
         // Once the file is open, only damage is the file's own problem; the rest is the caller's.
-        if (opened && (!failure || !failure->fileIsDamaged())) co_return error;
+        if (opened && (!failure || !failure->fileIsDamaged())) co_return FirstUseOutcome{error};
         if (!failure) std::rethrow_exception(error);
         const QString file = DatabaseHelper::databaseFile();
         if (opened) {

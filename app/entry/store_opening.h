@@ -30,9 +30,14 @@ public:
     StartAbandoned() : std::runtime_error("the user chose to quit after the calendar file could not be opened") {}
 };
 
+// What became of the first use once the file was open: its failure, or null.
+struct FirstUseOutcome {
+    std::exception_ptr failure;
+};
+
 using StartFailureQuestion =
     std::function<StartFailureChoice(const QString& file, const StorageFailure& failure, const QString& setAsideAs)>;
 
-QCoro::Task<std::exception_ptr> openStoreAskingOnFailure(StartFailureQuestion ask, std::function<QCoro::Task<void>()> firstUse);
+QCoro::Task<FirstUseOutcome> openStoreAskingOnFailure(StartFailureQuestion ask, std::function<QCoro::Task<void>()> firstUse);
 
 }  // namespace dayvane
