@@ -6,6 +6,7 @@
 #include "await.h"
 #include "damaged_database.h"
 #include "database_helper.h"
+#include "capture_stdout.h"
 #include "fresh_store.h"
 #include "small_disk.h"
 #include "store_test_util.h"
@@ -125,6 +126,7 @@ TEST(StorageFailure, AFullDiskFailsTheWriteWholeAndTheSameWriteSucceedsOnceSpace
     test::FreshStore store;
     test::SmallDisk disk(store.workingDirectory(), QStringLiteral("1m"));
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    test::StdoutCapture quiet;
     DatabaseHelper& helper = DatabaseHelper::instance();
     const Appointment first = test::appointmentAt(LocalDateTime::local(2026, 5, 4), 9, 0, QStringLiteral("First"));
     test::awaitTask(helper.insertAppointment(first));
