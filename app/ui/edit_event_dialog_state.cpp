@@ -229,7 +229,7 @@ QCoro::Task<void> EditEventDialogState::deleteFromButton() {
     return runShowingFailure(_delete(), QStringLiteral("deleted"));
 }
 
-QCoro::Task<void> EditEventDialogState::runShowingFailure(QCoro::Task<void> flow, const QString& action) {
+QCoro::Task<void> EditEventDialogState::runShowingFailure(QCoro::Task<void> flow, QString action) {
     const QPointer<EditEventDialogState> self(this);
     if (!_failureMessage.isEmpty()) {
         _failureMessage.clear();

@@ -121,7 +121,7 @@ private:
     };
 
     void closeDialog();
-    QCoro::Task<void> runShowingFailure(QCoro::Task<void> flow, const QString& action);
+    QCoro::Task<void> runShowingFailure(QCoro::Task<void> flow, QString action);
 
     const std::optional<Appointment> _appointment;
     QPointer<QWidget> _dialog;

@@ -735,11 +735,10 @@ TEST_F(EditEventDialogTest, OnAFullDiskSaveShowsWhyKeepsTheTextAndSucceedsOnceSp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Long enough to need a new page: the write cannot hide in free space of the file.
-        const QString typed = QStringLiteral("Call the plumber ") + QString(3000, QLatin1Char('.'));
+        const QString typed = QString::fromLatin1(c.name) + QStringLiteral(": call the plumber ") + QString(3000, QLatin1Char('.'));
         EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8), c.edited);
         auto* details = test::child<QPlainTextEdit>(dialog, "detailsField");
-        details->selectAll();
-        QTest::keyClicks(details, typed);
+        details->setPlainText(typed);
         const QList<Appointment> before = stored();
         disk.fill();
 
@@ -748,7 +747,9 @@ TEST_F(EditEventDialogTest, OnAFullDiskSaveShowsWhyKeepsTheTextAndSucceedsOnceSp
         test::StdoutCapture quiet;
         auto* failure = test::child<QLabel>(dialog, "failureLabel");
         test::click(test::child<QToolButton>(dialog, "saveButton"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failure->isVisible(); }, 10000)) << "no message in the dialog";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failure->isVisible(); }, 10000))
+            << "no message in the dialog; lines:\n" << quiet.lines().join(QLatin1Char('\n')).left(2000).toStdString()
+            << "\nreported: " << reported.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(failure->text().contains(QStringLiteral("The disk is full."))) << failure->text().toStdString();
         EXPECT_EQ(reported.size(), 1) << "one line for the diagnostics";
         EXPECT_TRUE(isModalDialogOpen(dialog));
