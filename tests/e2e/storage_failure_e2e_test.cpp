@@ -127,9 +127,16 @@ TEST_F(StorageFailureEndToEnd, AFileThatCannotBeUsedIsNamedAndLeftAsItWasWhenThe
          [](const QString& dir, std::shared_ptr<void>& keep) {
              const QString file = dir + kDatabases + QStringLiteral("/dayvane.db");
              writeCalendar(file);
-             auto writer = std::make_shared<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
-             writer->exec("BEGIN EXCLUSIVE");
-             writer->exec("UPDATE appointments SET text = 'being changed'");
+             // Another process: a lock of this one would go with any descriptor of the file it
+             // closes (POSIX record locks), such as the test's own read of the bytes.
+             auto writer = std::shared_ptr<QProcess>(new QProcess, [](QProcess* p) {
+                 p->kill();
+                 p->waitForFinished(5000);
+                 delete p;
+             });
+             writer->start(QStringLiteral("sqlite3"), {file});
+             writer->write("BEGIN EXCLUSIVE;\nUPDATE appointments SET text = 'being changed';\n.print locked\n");
+             QTest::qWaitFor([&] { return writer->readAllStandardOutput().contains("locked"); }, 10000);
              keep = writer;
              return file;
          },
