@@ -377,10 +377,10 @@ TEST_F(DayvaneProgramTest, AFailingStartUpStepShowsWhyAndExitsWithOne) {
     program.start();
     const QString box = findWindow(QStringLiteral("could not start"));
     ASSERT_FALSE(box.isEmpty()) << program.output().toStdString();
-    EXPECT_TRUE(program.waitForError(QStringLiteral("Unhandled error: cannot create the databases folder")))
+    EXPECT_TRUE(program.waitForError(QStringLiteral("The folder for the calendar file cannot be made")))
         << program.output().toStdString();
     EXPECT_TRUE(visibleWindows(QStringLiteral("^dayvane$")).isEmpty());
-    // Enter presses the box's button (the key release may then find the box gone; that is fine).
+    // Enter presses the box's default button, Quit (the key release may then find the box gone).
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
     EXPECT_EQ(program.waitForExit(), 1) << program.output().toStdString();
 }
