@@ -11,8 +11,10 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,8 @@ constexpr qint64 kMicrosPerSecond = 1'000'000;
 // Bounds the walk through a series whose end has to be found one occurrence at a time (rules
 // with COUNT, or a series that has ended); further occurrences are not looked at.
 constexpr int kMaxRecurrenceSteps = 50'000;
+// Observances are charged for their years up to this far past now (or past the latest event).
+constexpr int kZoneYearsAhead = 50;
 const char* const kProductId = "-//Quenmoor//Dayvane//EN";
 const char* const kNoteProperty = "X-DAYVANE-NOTE";
 
@@ -49,6 +53,47 @@ QString fromC(const char* text) { return text ? QString::fromUtf8(text) : QStrin
 [[noreturn]] void fail(int line, const QString& message) {
     throw ICalendarError(QStringLiteral("line %1: %2").arg(line).arg(message).toStdString());
 }
+
+// libical's zone cache is process-wide and not locked.
+std::mutex& libicalMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The file's one budget of repeat-rule steps, its progress and its cancel flag. Progress runs
+// over the parsed lines first and then the events.
+class Work {
+public:
+    explicit Work(ICalendarFile::ReadControl* control) : _control(control) {}
+
+    void setTotal(qint64 total) { _total = std::max<qint64>(1, total); }
+
+    // One more unit of progress; throws ICalendarCancelled once the control asks for it.
+    void advance() {
+        ++_done;
+        if (!_control || (_done & 0xFF) != 1) return;
+        if (_control->cancelled.load(std::memory_order_relaxed)) throw ICalendarCancelled();
+        _control->permille.store(int(std::min<qint64>(1000, _done * 1000 / _total)), std::memory_order_relaxed);
+    }
+
+    // Takes `steps` from the budget; past it the file is refused at `line`, naming `what`.
+    void spend(qint64 steps, int line, const QString& what) {
+        _spent += steps;
+        if (_spent > ICalendarFile::kMaxRepeatSteps)
+            fail(line, QStringLiteral("%1: the file's repeat rules and time zones need more than %2 steps to work "
+                                      "out; nothing was imported")
+                           .arg(what)
+                           .arg(ICalendarFile::kMaxRepeatSteps));
+        if (_control && (_spent & 0x3FF) < steps && _control->cancelled.load(std::memory_order_relaxed))
+            throw ICalendarCancelled();
+    }
+
+private:
+    ICalendarFile::ReadControl* _control;
+    qint64 _total = 1;
+    qint64 _done = 0;
+    qint64 _spent = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Content lines with their line numbers. libical unfolds and parses; the lines are split here
@@ -125,11 +170,13 @@ struct ParsedFile {
     std::vector<int> beginLines;
 };
 
-ParsedFile parseFile(const QByteArray& data) {
+ParsedFile parseFile(const QByteArray& data, Work& work) {
     if (data.size() > ICalendarFile::kMaxFileBytes)
         fail(1, QStringLiteral("the file is larger than %1 MB").arg(ICalendarFile::kMaxFileBytes / (1024 * 1024)));
     checkUtf8(data);
     const std::vector<ContentLine> lines = contentLines(data);
+    // Every line is parsed; an event is about one line in ten.
+    work.setTotal(qint64(lines.size()) + qint64(lines.size()) / 10);
 
     ParsedFile parsed;
     std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
@@ -141,7 +188,11 @@ ParsedFile parseFile(const QByteArray& data) {
     for (const ContentLine& line : lines) {
         const bool begins = hasName(line.text, "BEGIN");
         const bool ends = hasName(line.text, "END");
+        work.advance();
         if (begins) {
+            // Checked before libical sees the line, so that nothing deeper is ever built.
+            if (open.size() >= size_t(ICalendarFile::kMaxNesting))
+                fail(line.line, QStringLiteral("components nested deeper than %1 levels").arg(ICalendarFile::kMaxNesting));
             open.push_back({componentName(line.text), line.line});
             parsed.beginLines.push_back(line.line);
         } else if (ends) {
@@ -164,15 +215,24 @@ ParsedFile parseFile(const QByteArray& data) {
     return parsed;
 }
 
-// Walks the components in pre-order and hands each one its BEGIN line.
+// Walks the components in pre-order and hands each one its BEGIN line. Iterative, so that the
+// depth of the file does not reach the stack.
 template <typename F>
-void forEachComponent(icalcomponent* component, const std::vector<int>& beginLines, size_t& index, F&& visit) {
-    const int line = index < beginLines.size() ? beginLines[index] : 0;
-    ++index;
-    visit(component, line);
-    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-        forEachComponent(child, beginLines, index, visit);
+void forEachComponent(icalcomponent* root, const std::vector<int>& beginLines, size_t& index, F&& visit) {
+    std::vector<icalcomponent*> pending{root};
+    std::vector<icalcomponent*> children;
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        const int line = index < beginLines.size() ? beginLines[index] : 0;
+        ++index;
+        visit(component, line);
+        children.clear();
+        for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+            children.push_back(child);
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 
@@ -377,27 +437,150 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Time zones in the file
+
+// At most how many changes a time zone observance's rule makes in a year, or 0 when it is not a
+// yearly rule by month and day. libical expands an observance change by change from its start,
+// so a rule that repeats more often makes any use of the zone unbounded.
+int changesPerYear(const icalrecurrencetype& rule) {
+    if (rule.freq != ICAL_YEARLY_RECURRENCE) return 0;
+    if (arraySize(rule.by_second, ICAL_BY_SECOND_SIZE) || arraySize(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+        arraySize(rule.by_hour, ICAL_BY_HOUR_SIZE) || arraySize(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+        arraySize(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || arraySize(rule.by_set_pos, ICAL_BY_SETPOS_SIZE))
+        return 0;
+    const int months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    const int monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    int days = 0;  // a plain weekday is up to five days of a month
+    for (int i = 0; i < arraySize(rule.by_day, ICAL_BY_DAY_SIZE); ++i)
+        days += icalrecurrencetype_day_position(rule.by_day[i]) == 0 ? 5 : 1;
+    if ((days || monthDays) && months == 0) return 0;
+    const int perMonth = days && monthDays ? std::min(days, monthDays) : std::max({1, days, monthDays});
+    return std::max(1, months) * perMonth;
+}
+
+QString zoneName(icalcomponent* zone) {
+    icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+    return tzid ? fromC(icalproperty_get_tzid(tzid)) : QString();
+}
+
+// Refuses observances that do not repeat yearly and charges every zone the file defines with the
+// changes libical may expand for it: from each observance's start to kZoneYearsAhead past now or
+// past the latest event, whichever is later. A TZID defined twice is charged its dearer copy.
+void checkZones(const ParsedFile& parsed, const LocalDateTime& now, Work& work) {
+    int lastYear = now.year() + kZoneYearsAhead;
+    for (const ComponentPtr& root : parsed.roots) {
+        for (icalcomponent* event = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
+            if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
+                lastYear = std::max(lastYear, icalproperty_get_dtstart(start).year + 5);
+        }
+    }
+    size_t index = 0;
+    for (const ComponentPtr& root : parsed.roots) {
+        struct Charge {
+            qint64 steps = 0;
+            int line = 0;
+            QString what;
+        };
+        QHash<QString, Charge> zones;
+        icalcomponent* zone = nullptr;
+        Charge current;
+        auto close = [&] {
+            if (!zone) return;
+            Charge& charged = zones[zoneName(zone)];
+            if (current.steps > charged.steps) charged = current;
+            zone = nullptr;
+        };
+        forEachComponent(root.get(), parsed.beginLines, index, [&](icalcomponent* component, int line) {
+            const icalcomponent_kind kind = icalcomponent_isa(component);
+            if (kind == ICAL_VTIMEZONE_COMPONENT) {
+                close();
+                zone = component;
+                current = {0, line, QStringLiteral("VTIMEZONE (TZID %1)").arg(zoneName(component))};
+                return;
+            }
+            if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) return;
+            icalcomponent* parent = icalcomponent_get_parent(component);
+            if (!parent || icalcomponent_isa(parent) != ICAL_VTIMEZONE_COMPONENT) return;
+            const QString what = QStringLiteral("%1 of VTIMEZONE (TZID %2)").arg(kindName(component), zoneName(parent));
+            icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+            const int startYear = startProperty ? icalproperty_get_dtstart(startProperty).year : now.year();
+            const qint64 years = std::max(1, lastYear - startYear + 1);
+            for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+                icalrecurrencetype rule = icalproperty_get_rrule(p);
+                const int perYear = changesPerYear(rule);
+                if (perYear == 0) {
+                    char* text = icalrecurrencetype_as_string_r(&rule);
+                    const QString ruleText = fromC(text);
+                    std::free(text);
+                    fail(line, QStringLiteral("%1 repeats with RRULE:%2; time zone changes may only repeat yearly, "
+                                              "by month and day")
+                                   .arg(what, ruleText));
+                }
+                current.steps += years * perYear;
+            }
+            current.steps += icalcomponent_count_properties(component, ICAL_RDATE_PROPERTY) + 1;
+        });
+        close();
+        for (const Charge& charge : std::as_const(zones)) work.spend(charge.steps, charge.line, charge.what);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion
+
 struct Occurrence {
     icaltimetype time;
     bool upcoming = false;  // false: the series has ended and this is its last occurrence
 };
 
-bool isExcluded(const icaltimetype& t, const QList<icaltimetype>& excluded) {
-    for (const icaltimetype& e : excluded) {
-        if (toLocal(e).isSameInstant(toLocal(t))) return true;
-    }
-    return false;
+// The excluded instants (microseconds since the epoch), sorted.
+using Exclusions = std::vector<qint64>;
+
+bool isExcluded(const icaltimetype& t, const Exclusions& excluded) {
+    return !excluded.empty() &&
+           std::binary_search(excluded.begin(), excluded.end(), toLocal(t).microsecondsSinceEpoch());
 }
 
+// Whether the rule's months and days of the month never meet (30 February): libical would look
+// for each occurrence through centuries.
+bool neverOccurs(const icalrecurrencetype& rule) {
+    const int monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    if (monthDays == 0) return false;
+    static const int kLongest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    for (int month = 1; month <= 12; ++month) {
+        bool listed = months == 0;
+        for (int i = 0; i < months && !listed; ++i) listed = icalrecurrencetype_month_month(rule.by_month[i]) == month;
+        if (!listed) continue;
+        for (int i = 0; i < monthDays; ++i) {
+            if (std::abs(rule.by_month_day[i]) <= kLongest[month - 1]) return false;
+        }
+    }
+    return true;
+}
+
+// Where the expansion of one event is charged: the file's budget, the event's line and name.
+struct Charge {
+    Work& work;
+    int line;
+    QString what;
+
+    void step() { work.spend(1, line, what); }
+};
+
 // The first occurrence at or after now, or the last one when all have passed.
-Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& start, const QList<icaltimetype>& excluded,
-                          const LocalDateTime& now) {
+Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& start, const Exclusions& excluded,
+                          const LocalDateTime& now, Charge& charge) {
     if (isUpcoming(start, now) && !isExcluded(start, excluded)) return {start, true};
     if (rule.count == 0) {
         // Without COUNT libical can jump straight to now.
         IteratorPtr jump(icalrecur_iterator_new(rule, start));
         if (jump && icalrecur_iterator_set_start(jump.get(), nowLike(start, now))) {
             for (int step = 0; step < kMaxRecurrenceSteps; ++step) {
+                charge.step();
                 const icaltimetype t = icalrecur_iterator_next(jump.get());
                 if (icaltime_is_null_time(t)) break;
                 if (isExcluded(t, excluded)) continue;
@@ -409,6 +592,7 @@ Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& st
     icaltimetype last = start;
     if (!walk) return {start, false};
     for (int step = 0; step < kMaxRecurrenceSteps; ++step) {
+        charge.step();
         const icaltimetype t = icalrecur_iterator_next(walk.get());
         if (icaltime_is_null_time(t)) break;
         if (isExcluded(t, excluded)) continue;
@@ -443,6 +627,17 @@ void readAlarm(icalcomponent* event, Appointment& a) {
     if (seconds < 0) a.early = (-static_cast<qint64>(seconds)) / 60;
 }
 
+// ";RECURRENCE-ID;TZID=Europe/Berlin:20261222T090000", or without the TZID part.
+QString recurrenceKey(icalproperty* recurrenceId) {
+    QString key = QStringLiteral(";RECURRENCE-ID");
+    if (icalparameter* tzid = icalproperty_get_first_parameter(recurrenceId, ICAL_TZID_PARAMETER))
+        key += QStringLiteral(";TZID=") + fromC(icalparameter_get_tzid(tzid));
+    char* value = icalproperty_get_value_as_string_r(recurrenceId);
+    key += QLatin1Char(':') + fromC(value);
+    std::free(value);
+    return key;
+}
+
 QString derivedUid(icalcomponent* event) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_SUMMARY_PROPERTY, ICAL_DESCRIPTION_PROPERTY,
@@ -473,7 +668,7 @@ QList<icaltimetype> timesOf(icalcomponent* event, icalproperty_kind kind) {
     return times;
 }
 
-ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const LocalDateTime& now) {
+ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const LocalDateTime& now, Work& work) {
     icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!startProperty) fail(line, QStringLiteral("%1 has no DTSTART").arg(describe(event)));
     icaltimetype start = icalcomponent_get_dtstart(event);
@@ -484,9 +679,11 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     const QString uid = uidOf(event);
     imported.uid = uid.isEmpty() ? derivedUid(event) : uid;
 
-    const QList<icaltimetype> excluded = timesOf(event, ICAL_EXDATE_PROPERTY);
+    Exclusions excluded;
+    for (const icaltimetype& t : timesOf(event, ICAL_EXDATE_PROPERTY)) excluded.push_back(toLocal(t).microsecondsSinceEpoch());
+    std::sort(excluded.begin(), excluded.end());
     const int rules = icalcomponent_count_properties(event, ICAL_RRULE_PROPERTY);
-    const bool extraDates = icalcomponent_count_properties(event, ICAL_RDATE_PROPERTY) > 0 || !excluded.isEmpty();
+    const bool extraDates = icalcomponent_count_properties(event, ICAL_RDATE_PROPERTY) > 0 || !excluded.empty();
 
     icaltimetype occurrence = start;
     RepeatCode repeat;
@@ -494,10 +691,11 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     if (rules > 0) {
         const icalrecurrencetype rule =
             icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
-        if (rule.freq == ICAL_NO_RECURRENCE) {
+        if (rule.freq == ICAL_NO_RECURRENCE || neverOccurs(rule)) {
             simplified = true;
         } else {
-            const Occurrence next = nextOccurrence(rule, start, excluded, now);
+            Charge charge{work, line, describe(event)};
+            const Occurrence next = nextOccurrence(rule, start, excluded, now, charge);
             occurrence = next.time;
             const LocalDateTime local = toLocal(occurrence);
             const bool sameDay = occurrence.is_date ||
@@ -614,6 +812,7 @@ void addNote(icalcomponent* component, const QString& note) {
 }  // namespace
 
 QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& zoneId, const LocalDateTime& stamp) {
+    const std::lock_guard<std::mutex> lock(libicalMutex());
     ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
@@ -672,9 +871,13 @@ QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& z
     return out;
 }
 
-QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, const LocalDateTime& now) {
-    const ParsedFile parsed = parseFile(data);
+QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, const LocalDateTime& now,
+                                                        ReadControl* control) {
+    const std::lock_guard<std::mutex> lock(libicalMutex());
+    Work work(control);
+    const ParsedFile parsed = parseFile(data, work);
     checkErrors(parsed);
+    checkZones(parsed, now, work);
 
     // Series that the file holds, so that their changed instances can be left out.
     QSet<QString> seriesUids;
@@ -693,13 +896,17 @@ QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, 
         forEachComponent(root.get(), parsed.beginLines, index, [&](icalcomponent* component, int line) {
             if (icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) return;
             if (icalcomponent_isa(icalcomponent_get_parent(component)) != ICAL_VCALENDAR_COMPONENT) return;
+            work.advance();
             const QString uid = uidOf(component);
-            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY) && !uid.isEmpty() &&
-                seriesUids.contains(uid)) {
+            icalproperty* recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+            if (recurrenceId && !uid.isEmpty() && seriesUids.contains(uid)) {
                 seriesWithChanges.insert(uid);
                 return;
             }
-            events.append(readEvent(component, line, now));
+            events.append(readEvent(component, line, now, work));
+            // Without its series, a changed instance is an event of its own: instances of one
+            // series share their UID and differ by RECURRENCE-ID.
+            if (recurrenceId) events.back().uid += recurrenceKey(recurrenceId);
         });
     }
     for (ImportedEvent& event : events) {

@@ -37,6 +37,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace dayvane {
@@ -46,10 +47,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The read was cancelled through its control; nothing was returned.
+class ICalendarCancelled : public std::runtime_error {
+public:
+    ICalendarCancelled() : std::runtime_error("the import was cancelled") {}
+};
+
 class ICalendarFile {
 public:
     static constexpr qint64 kMaxFileBytes = 50LL * 1024 * 1024;
     static constexpr qint64 kMaxLineBytes = 1024LL * 1024;
+    static constexpr int kMaxNesting = 16;
+    static constexpr qint64 kMaxRepeatSteps = 2'000'000;
+
+    // Shared between the thread that reads and the one that watches: the reader updates
+    // `permille` (0..1000) as it goes and stops soon after `cancelled` is set.
+    struct ReadControl {
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> permille{0};
+    };
 
     struct ExportItem {
         Appointment appointment;
@@ -57,7 +73,9 @@ public:
     };
 
     struct ImportedEvent {
-        QString uid;  // the event's UID, or one derived from its content when it has none
+        // The event's UID, or one derived from its content when it has none; for a changed
+        // instance whose series is not in the file, "<UID>;RECURRENCE-ID[;TZID=<zone>]:<value>".
+        QString uid;
         Appointment appointment;  // no id; done 0; origRepeats the day (or the clamp day)
         bool simplified = false;  // its rule or its extra dates could not be kept
     };
@@ -67,8 +85,8 @@ public:
     static QByteArray write(const QList<ExportItem>& items, const QString& zoneId, const LocalDateTime& stamp);
 
     // The events of every VCALENDAR in `data`, in file order. See the header comment for what
-    // throws.
-    static QList<ImportedEvent> read(const QByteArray& data, const LocalDateTime& now);
+    // throws. `control` may be null; when given it must outlive the call.
+    static QList<ImportedEvent> read(const QByteArray& data, const LocalDateTime& now, ReadControl* control = nullptr);
 
     // The IANA name of the process's local zone ("Europe/Berlin"; "UTC" when unknown).
     static QString systemZoneId();

@@ -1,6 +1,7 @@
 // Calendar files without a store: which rules become which repeat codes, where an event lands
 // relative to now, time zones, reminders, files from other programs and files that must be
 // rejected. Runs under every test zone.
+#include "hostile_calendars.h"
 #include "icalendar_file.h"
 
 #include <QDir>
@@ -226,6 +227,9 @@ TEST(ICalendarImport, MalformedFilesAreRejectedWithTheLine) {
         {"missing END:VCALENDAR", good.left(good.indexOf("END:VCALENDAR")), "ends inside VCALENDAR (begun at line 1)"},
         {"UTF-16", QByteArray("\xFF\xFE") + QByteArray("B\0E\0G\0", 6), "line 1: the text is not UTF-8"},
         {"Latin-1 in line 8", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:caf\xE9\r\n")), "line 8: the text is not UTF-8"},
+        {"overlong encoding", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:a\xC0\xAF\r\n")), "line 8: the text is not UTF-8"},
+        {"encoded surrogate", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:a\xED\xA0\x80\r\n")), "line 8: the text is not UTF-8"},
+        {"cut sequence at the end", calendar(event("DTSTART:20270105T093000\r\n")) + "X-A:\xE2\x82", "line 10: the text is not UTF-8"},
         {"NUL byte", calendar(event(QByteArray("DTSTART:20270105T093000\r\nSUMMARY:a\0b\r\n", 38))), "line 8: the line holds a NUL"},
         {"huge line", hugeLine, "line 8: content line longer than"},
         {"over 50 MB", tooBig, "larger than 50 MB"},
@@ -258,6 +262,94 @@ TEST(ICalendarImport, ChangedInstancesOfASeriesAreLeftOut) {
     EXPECT_EQ(events[0].appointment.text, "series");
     EXPECT_TRUE(events[0].simplified);
     EXPECT_EQ(events[1].appointment.text, "orphan");
+}
+
+TEST(ICalendarImport, HostileFilesAreRefusedWithTheLineOrImported) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* expected;  // a part of the message, or "(accepted)"
+    };
+    const Case cases[] = {
+        {"30,000 nested components", test::deeplyNestedCalendar(), "line 19: components nested deeper than 16 levels"},
+        {"nesting one past the limit", test::deeplyNestedCalendar(ICalendarFile::kMaxNesting), "line 19: components nested deeper"},
+        {"a zone that changes every second",
+         test::everySecondZoneCalendar(),
+         "line 6: STANDARD of VTIMEZONE (TZID Every/Second) repeats with RRULE:FREQ=SECONDLY"},
+        {"200 events every minute", test::everyMinuteCalendar(), "need more than 2000000 steps"},
+        {"1000 events on 30 February", test::neverOccursCalendar(), "(accepted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = errorOf(c.data);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    // The budget is the file's: the event that runs over it is named, not the first one.
+    EXPECT_NE(errorOf(test::everyMinuteCalendar()).find(": VEVENT (UID minute-40): "), std::string::npos);
+    EXPECT_EQ(errorOf(test::deeplyNestedCalendar(ICalendarFile::kMaxNesting - 1)).find("nested"), std::string::npos);
+    EXPECT_EQ(errorOf(test::everyMinuteCalendar(10)), "(accepted)");
+}
+
+TEST(ICalendarImport, RulesThatNeverOccurImportAtTheirStartSimplified) {
+    const QList<ICalendarFile::ImportedEvent> events = ICalendarFile::read(test::neverOccursCalendar(3), kNow);
+    ASSERT_EQ(events.size(), 3);
+    for (const ICalendarFile::ImportedEvent& e : events) {
+        EXPECT_EQ(e.appointment.datum.toIso(), "2020-01-01T00:00:00.000");
+        EXPECT_EQ(e.appointment.repeats, 0);
+        EXPECT_TRUE(e.simplified);
+    }
+}
+
+TEST(ICalendarImport, YearlyZoneRulesAreKeptAndOthersRefused) {
+    struct Case {
+        const char* name;
+        const char* rule;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"last Sunday of March", "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", true},
+        {"Sunday between the 8th and the 14th", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=SU", true},
+        {"yearly until", "FREQ=YEARLY;BYMONTH=10;BYDAY=1SU;UNTIL=20061029T060000Z", true},
+        {"monthly", "FREQ=MONTHLY;BYDAY=1SU", false},
+        {"daily", "FREQ=DAILY", false},
+        {"yearly every Sunday of the year", "FREQ=YEARLY;BYDAY=SU", false},
+        {"yearly by the hour", "FREQ=YEARLY;BYMONTH=3;BYHOUR=1,2,3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = calendar(
+            "BEGIN:VTIMEZONE\r\nTZID:Test/Zone\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:" +
+            QByteArray(c.rule) +
+            "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+            "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\n"
+            "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+            event("DTSTART;TZID=Test/Zone:20270105T093000\r\n"));
+        const std::string error = errorOf(file);
+        if (c.accepted) {
+            EXPECT_EQ(error, "(accepted)");
+        } else {
+            EXPECT_NE(error.find("line 6: DAYLIGHT of VTIMEZONE (TZID Test/Zone) repeats with RRULE:"), std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(ICalendarImport, MovedInstancesWithoutTheirSeriesStayApart) {
+    const QList<ICalendarFile::ImportedEvent> events = ICalendarFile::read(test::orphanInstancesCalendar(), kNow);
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].uid, "series;RECURRENCE-ID:20270105T090000");
+    EXPECT_EQ(events[1].uid, "series;RECURRENCE-ID:20270112T090000");
+    EXPECT_EQ(events[2].uid, "series;RECURRENCE-ID:20270119T090000");
+    EXPECT_EQ(events[2].appointment.datum.toIso(), "2027-01-19T00:00:00.000");
+}
+
+TEST(ICalendarImport, ACancelledReadStopsWithoutEvents) {
+    ICalendarFile::ReadControl control;
+    control.cancelled = true;
+    EXPECT_THROW(ICalendarFile::read(test::everyMinuteCalendar(10), kNow, &control), ICalendarCancelled);
+    ICalendarFile::ReadControl untouched;
+    EXPECT_EQ(ICalendarFile::read(test::everyMinuteCalendar(10), kNow, &untouched).size(), 10);
+    EXPECT_GT(untouched.permille.load(), 0);
 }
 
 TEST(ICalendarImport, EventsWithoutUidGetOneFromTheirContent) {
