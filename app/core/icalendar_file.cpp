@@ -575,6 +575,10 @@ struct Charge {
 Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& start, const Exclusions& excluded,
                           const LocalDateTime& now, Charge& charge) {
     if (isUpcoming(start, now) && !isExcluded(start, excluded)) return {start, true};
+    // The occurrences come in the start's own form; comparing them with now in that form spares
+    // a local time conversion per step.
+    const icaltimetype threshold = nowLike(start, now);
+    auto upcoming = [&threshold](const icaltimetype& t) { return icaltime_compare(t, threshold) >= 0; };
     if (rule.count == 0) {
         // Without COUNT libical can jump straight to now.
         IteratorPtr jump(icalrecur_iterator_new(rule, start));
@@ -584,7 +588,7 @@ Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& st
                 const icaltimetype t = icalrecur_iterator_next(jump.get());
                 if (icaltime_is_null_time(t)) break;
                 if (isExcluded(t, excluded)) continue;
-                if (isUpcoming(t, now)) return {t, true};
+                if (upcoming(t)) return {t, true};
             }
         }
     }
@@ -596,7 +600,7 @@ Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& st
         const icaltimetype t = icalrecur_iterator_next(walk.get());
         if (icaltime_is_null_time(t)) break;
         if (isExcluded(t, excluded)) continue;
-        if (isUpcoming(t, now)) return {t, true};
+        if (upcoming(t)) return {t, true};
         last = t;
     }
     return {last, false};

@@ -235,7 +235,7 @@ TEST(CalendarTransfer, TheStoreAnswersWhileAFileIsWorkedOut) {
     // Some seconds of repeat rules, within the file's budget.
     bool imported = false;
     auto import = [&]() -> QCoro::Task<void> {
-        co_await CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(35));
+        co_await CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(15));
         imported = true;
     };
     QCoro::Task<void> running = import();

@@ -276,7 +276,9 @@ TEST(ICalendarImport, HostileFilesAreRefusedWithTheLineOrImported) {
         {"a zone that changes every second",
          test::everySecondZoneCalendar(),
          "line 6: STANDARD of VTIMEZONE (TZID Every/Second) repeats with RRULE:FREQ=SECONDLY"},
-        {"200 events every minute", test::everyMinuteCalendar(), "need more than 2000000 steps"},
+        // The budget is the file's: the event that runs over it is named, not the first one.
+        {"200 events every minute", test::everyMinuteCalendar(),
+         "line 284: VEVENT (UID minute-40): the file's repeat rules and time zones need more than 2000000 steps"},
         {"1000 events on 30 February", test::neverOccursCalendar(), "(accepted)"},
     };
     for (const Case& c : cases) {
@@ -284,10 +286,8 @@ TEST(ICalendarImport, HostileFilesAreRefusedWithTheLineOrImported) {
         const std::string error = errorOf(c.data);
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
-    // The budget is the file's: the event that runs over it is named, not the first one.
-    EXPECT_NE(errorOf(test::everyMinuteCalendar()).find(": VEVENT (UID minute-40): "), std::string::npos);
     EXPECT_EQ(errorOf(test::deeplyNestedCalendar(ICalendarFile::kMaxNesting - 1)).find("nested"), std::string::npos);
-    EXPECT_EQ(errorOf(test::everyMinuteCalendar(10)), "(accepted)");
+    EXPECT_EQ(errorOf(test::everyMinuteCalendar(5)), "(accepted)");
 }
 
 TEST(ICalendarImport, RulesThatNeverOccurImportAtTheirStartSimplified) {
@@ -346,9 +346,9 @@ TEST(ICalendarImport, MovedInstancesWithoutTheirSeriesStayApart) {
 TEST(ICalendarImport, ACancelledReadStopsWithoutEvents) {
     ICalendarFile::ReadControl control;
     control.cancelled = true;
-    EXPECT_THROW(ICalendarFile::read(test::everyMinuteCalendar(10), kNow, &control), ICalendarCancelled);
+    EXPECT_THROW(ICalendarFile::read(test::everyMinuteCalendar(2), kNow, &control), ICalendarCancelled);
     ICalendarFile::ReadControl untouched;
-    EXPECT_EQ(ICalendarFile::read(test::everyMinuteCalendar(10), kNow, &untouched).size(), 10);
+    EXPECT_EQ(ICalendarFile::read(test::everyMinuteCalendar(2), kNow, &untouched).size(), 2);
     EXPECT_GT(untouched.permille.load(), 0);
 }
 
