@@ -281,13 +281,25 @@ void checkErrors(const ParsedFile& parsed) {
 
 bool isUtcTime(const icaltimetype& t) { return icaltime_is_utc(t); }
 
+// Whether libical can place the time: it parses "19964404" as month 44 without complaint, and
+// its conversions index tables by month.
+bool isPlaceable(const icaltimetype& t) {
+    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
+    if (t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) return false;
+    return t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
+}
+
 // The instant of a time with a zone (or UTC), or the local clock reading of a floating time; an
-// all-day date is local midnight of that date.
+// all-day date is local midnight of that date. Expects a placeable time.
 LocalDateTime toLocal(const icaltimetype& t) {
     if (t.is_date) return LocalDateTime::local(t.year, t.month, t.day);
     if (isUtcTime(t) || t.zone) {
+        // Years 1 to 9999, whatever libical computes for the far ends.
+        constexpr qint64 kFirstSecond = -62135596800;
+        constexpr qint64 kLastSecond = 253402300799;
         icaltimezone* zone = isUtcTime(t) ? icaltimezone_get_utc_timezone() : const_cast<icaltimezone*>(t.zone);
-        const qint64 seconds = static_cast<qint64>(icaltime_as_timet_with_zone(t, zone));
+        const qint64 seconds =
+            std::clamp<qint64>(static_cast<qint64>(icaltime_as_timet_with_zone(t, zone)), kFirstSecond, kLastSecond);
         return LocalDateTime::fromMicrosecondsSinceEpoch(seconds * kMicrosPerSecond);
     }
     return LocalDateTime::local(t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -676,7 +688,7 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!startProperty) fail(line, QStringLiteral("%1 has no DTSTART").arg(describe(event)));
     icaltimetype start = icalcomponent_get_dtstart(event);
-    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start))
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || !isPlaceable(start))
         fail(line, QStringLiteral("%1 has no valid DTSTART").arg(describe(event)));
 
     ICalendarFile::ImportedEvent imported;
@@ -684,7 +696,10 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     imported.uid = uid.isEmpty() ? derivedUid(event) : uid;
 
     Exclusions excluded;
-    for (const icaltimetype& t : timesOf(event, ICAL_EXDATE_PROPERTY)) excluded.push_back(toLocal(t).microsecondsSinceEpoch());
+    for (const icaltimetype& t : timesOf(event, ICAL_EXDATE_PROPERTY)) {
+        if (!isPlaceable(t)) fail(line, QStringLiteral("%1 has an EXDATE that is not a date").arg(describe(event)));
+        excluded.push_back(toLocal(t).microsecondsSinceEpoch());
+    }
     std::sort(excluded.begin(), excluded.end());
     const int rules = icalcomponent_count_properties(event, ICAL_RRULE_PROPERTY);
     const bool extraDates = icalcomponent_count_properties(event, ICAL_RDATE_PROPERTY) > 0 || !excluded.empty();
@@ -695,6 +710,8 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     if (rules > 0) {
         const icalrecurrencetype rule =
             icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
+        if (!icaltime_is_null_time(rule.until) && !isPlaceable(rule.until))
+            fail(line, QStringLiteral("%1 has an RRULE whose UNTIL is not a date").arg(describe(event)));
         if (rule.freq == ICAL_NO_RECURRENCE || neverOccurs(rule)) {
             simplified = true;
         } else {

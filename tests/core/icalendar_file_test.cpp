@@ -242,6 +242,12 @@ TEST(ICalendarImport, MalformedFilesAreRejectedWithTheLine) {
         {"event outside a calendar", event("DTSTART:20270105T093000\r\n"), "line 1: VEVENT outside VCALENDAR"},
         {"property without value", calendar(event("DTSTART:20270105T093000\r\nSUMMARY=x\r\n", "eq")), "line 4: VEVENT (UID eq)"},
         {"real file with a broken line", readData("timezone_rdate.ics"), "VEVENT (UID 123)"},
+        {"month 44 in an EXDATE",
+         calendar(event("DTSTART:19960401T010000\r\nRRULE:FREQ=DAILY;COUNT=100\r\nEXDATE:19964404T010000Z\r\n", "ex")),
+         "line 4: VEVENT (UID ex) has an EXDATE that is not a date"},
+        {"month 13 in UNTIL", calendar(event("DTSTART:19960401T010000\r\nRRULE:FREQ=DAILY;UNTIL=19961301T000000\r\n", "u")),
+         "line 4: VEVENT (UID u) has an RRULE whose UNTIL is not a date"},
+        {"day 32 in DTSTART", calendar(event("DTSTART:19960132T010000\r\n", "d")), "line 4: VEVENT (UID d) has no valid DTSTART"},
         {"names with blanks nest as libical reads them",
          calendar("BEGIN :VEVENT\r\nUID:blank\r\nSUMMARY:x\r\nend ;x=y:VEVENT\r\n"), "line 4: VEVENT (UID blank) has no DTSTART"},
     };
