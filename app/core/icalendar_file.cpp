@@ -933,6 +933,7 @@ QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, 
     for (ImportedEvent& event : events) {
         if (seriesWithChanges.contains(event.uid)) event.simplified = true;
     }
+    if (control) control->permille = 1000;
     return events;
 }
 

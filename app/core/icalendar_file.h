@@ -61,7 +61,8 @@ public:
     static constexpr qint64 kMaxRepeatSteps = 2'000'000;
 
     // Shared between the thread that reads and the one that watches: the reader updates
-    // `permille` (0..1000) as it goes and stops soon after `cancelled` is set.
+    // `permille` (0..1000) as it goes, sets 1000 when it has read the file, and stops soon after
+    // `cancelled` is set.
     struct ReadControl {
         std::atomic<bool> cancelled{false};
         std::atomic<int> permille{0};

@@ -233,17 +233,13 @@ TEST(CalendarTransfer, TheStoreAnswersWhileAFileIsWorkedOut) {
     ScopedClock scoped(&clock);
     test::FreshStore fresh;
     // Some seconds of repeat rules, within the file's budget.
-    bool imported = false;
-    auto import = [&]() -> QCoro::Task<void> {
-        co_await CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(15));
-        imported = true;
-    };
-    QCoro::Task<void> running = import();
-    const int rows = awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kNow)).size();
-    EXPECT_EQ(rows, 0);
-    EXPECT_FALSE(imported) << "the store waited for the import";
-    awaitTask(std::move(running), 60000);
-    EXPECT_TRUE(imported);
+    auto control = std::make_shared<CalendarTransfer::ImportControl>();
+    QCoro::Task<CalendarTransfer::ImportResult> running =
+        CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(15), control);
+    EXPECT_TRUE(awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kNow)).isEmpty());
+    EXPECT_LT(control->permille.load(), 1000) << "the store answered only once the file was read";
+    EXPECT_EQ(awaitTask(std::move(running), 60000).added.size(), 15);
+    EXPECT_EQ(control->permille.load(), 1000);
 }
 
 TEST(CalendarTransfer, UnreadableRowsAreLeftOutOfTheExportAndCounted) {
