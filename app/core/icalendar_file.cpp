@@ -574,6 +574,29 @@ bool neverOccurs(const icalrecurrencetype& rule) {
     return true;
 }
 
+// Drops values that a BY list repeats (BYMONTHDAY=29,29,30,31): with BYSETPOS, libical then
+// searches for seconds per occurrence. The order of the rest is kept.
+void dropRepeatedValues(short* values, int capacity) {
+    const int n = arraySize(values, capacity);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::find(values, values + kept, values[i]) == values + kept) values[kept++] = values[i];
+    }
+    for (int i = kept; i < n; ++i) values[i] = ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+void dropRepeatedValues(icalrecurrencetype& rule) {
+    dropRepeatedValues(rule.by_second, ICAL_BY_SECOND_SIZE);
+    dropRepeatedValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    dropRepeatedValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
+    dropRepeatedValues(rule.by_day, ICAL_BY_DAY_SIZE);
+    dropRepeatedValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    dropRepeatedValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    dropRepeatedValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    dropRepeatedValues(rule.by_month, ICAL_BY_MONTH_SIZE);
+    dropRepeatedValues(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+}
+
 // Where the expansion of one event is charged: the file's budget, the event's line and name.
 struct Charge {
     Work& work;
@@ -708,8 +731,8 @@ ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const Loc
     RepeatCode repeat;
     bool simplified = extraDates || rules > 1;
     if (rules > 0) {
-        const icalrecurrencetype rule =
-            icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
+        icalrecurrencetype rule = icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
+        dropRepeatedValues(rule);
         if (!icaltime_is_null_time(rule.until) && !isPlaceable(rule.until))
             fail(line, QStringLiteral("%1 has an RRULE whose UNTIL is not a date").arg(describe(event)));
         if (rule.freq == ICAL_NO_RECURRENCE || neverOccurs(rule)) {

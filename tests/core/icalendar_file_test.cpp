@@ -75,6 +75,7 @@ TEST(ICalendarImport, RulesBecomeRepeatCodesOrAreSimplified) {
         {"yearly", "DTSTART:20200301T090000\r\nRRULE:FREQ=YEARLY\r\n", "2027-03-01", 7, 1, false},
         {"last day of the month", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n", "2026-12-31", 8, 31, false},
         {"day 31 clamped", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
+        {"day 31 clamped, a day given twice", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
         {"day 30 clamped", "DTSTART:20270130T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1\r\n", "2027-01-30", 30, 30, false},
         {"count", "DTSTART:20261218T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n", "2026-12-18", 0, 18, true},
         {"until", "DTSTART:20261218T090000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270301T000000\r\n", "2026-12-18", 0, 18, true},
@@ -286,6 +287,7 @@ TEST(ICalendarImport, HostileFilesAreRefusedWithTheLineOrImported) {
         {"200 events every minute", test::everyMinuteCalendar(),
          "line 284: VEVENT (UID minute-40): the file's repeat rules and time zones need more than 2000000 steps"},
         {"1000 events on 30 February", test::neverOccursCalendar(), "(accepted)"},
+        {"20 events with a month day twice", test::repeatedDaysCalendar(), "(accepted)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

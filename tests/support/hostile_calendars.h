@@ -54,6 +54,15 @@ inline QByteArray neverOccursCalendar(int count = 1000) {
     return hostileCalendar(body);
 }
 
+// `count` events whose month days repeat a value, with BYSETPOS (seconds each in libical).
+inline QByteArray repeatedDaysCalendar(int count = 20) {
+    QByteArray body;
+    for (int i = 0; i < count; ++i)
+        body += hostileEvent("repeated-" + QByteArray::number(i),
+                             "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=29,29,30,31;BYSETPOS=-1\r\n");
+    return hostileCalendar(body);
+}
+
 // Three moved instances of one series that is not in the file.
 inline QByteArray orphanInstancesCalendar() {
     QByteArray body;
