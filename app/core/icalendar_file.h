@@ -20,14 +20,27 @@
 // with a zone (TZID or UTC) are converted to the process's local time; floating times, and times
 // whose TZID neither the file nor libical knows, are taken as local time. A VALARM with a relative trigger before the start sets `early` (whole minutes)
 // and hasNotification; any other trigger sets hasNotification only. Instances that override one
-// occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself.
+// occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself;
+// without it each is an event of its own, keyed by its UID and RECURRENCE-ID.
 //
-// Thread: any, one call at a time per process (libical keeps a process-wide zone cache).
+// Bounds against hostile files: components nest at most kMaxNesting deep (counted on the text,
+// before libical builds anything); time zone observances (STANDARD, DAYLIGHT) may only repeat
+// yearly, by month and day; one budget of kMaxRepeatSteps covers every repeat-rule step and the
+// expected time zone expansion of the whole file. A rule that can never occur (30 February) is
+// not expanded: the event imports at its start, simplified. Values a rule's list repeats count
+// once.
+//
+// Thread: any; calls are serialised inside (libical keeps a process-wide zone cache), so an
+// import may be read on a thread of its own while an export is written elsewhere.
 // Failure: read() throws ICalendarError, and returns nothing, for a file that is not a calendar:
 // over kMaxFileBytes, not UTF-8, a NUL byte, a content line over kMaxLineBytes, END without
-// BEGIN, a file that ends inside a component, no VCALENDAR, a component outside VCALENDAR, any
-// error libical reports in a component, or a VEVENT without a valid DTSTART. The message starts
-// with "line N: " and names the component where one is concerned.
+// BEGIN, a file that ends inside a component, nesting deeper than kMaxNesting, no VCALENDAR, a
+// component outside VCALENDAR, any error libical reports in a component, a VEVENT without a
+// valid DTSTART, a date libical cannot place (month 44) in DTSTART, EXDATE or UNTIL, an
+// observance that repeats other than yearly, or a file whose rules need more than
+// kMaxRepeatSteps. The message starts with "line N: " and names the component where one is
+// concerned. It throws ICalendarCancelled, and returns nothing, once the control's cancel flag
+// is set.
 #pragma once
 
 #include "appointment.h"
