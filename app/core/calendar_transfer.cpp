@@ -5,9 +5,9 @@
 #include "sql_statements.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QPromise>
 #include <QSet>
 #include <qcoro/qcorofuture.h>
 
