@@ -556,9 +556,48 @@ bool isExcluded(const icaltimetype& t, const Exclusions& excluded) {
            std::binary_search(excluded.begin(), excluded.end(), toLocal(t).microsecondsSinceEpoch());
 }
 
-// Whether the rule's months and days of the month never meet (30 February): libical would look
-// for each occurrence through centuries.
+// At most how many candidates one period of the rule (its year, month, week, day...) has, for
+// BYSETPOS to pick from.
+qint64 candidatesPerPeriod(const icalrecurrencetype& rule) {
+    const qint64 months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    const qint64 monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const qint64 yearDays = arraySize(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const qint64 weeks = arraySize(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    const qint64 days = arraySize(rule.by_day, ICAL_BY_DAY_SIZE);
+    qint64 perPeriod = 1;
+    switch (rule.freq) {
+    case ICAL_YEARLY_RECURRENCE:
+        if (yearDays) perPeriod = yearDays;
+        else if (weeks) perPeriod = weeks * 7;
+        else if (monthDays) perPeriod = (months ? months : 12) * monthDays;
+        else if (days) perPeriod = months ? months * days * 5 : days * 53;
+        else perPeriod = std::max<qint64>(1, months);
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        perPeriod = monthDays ? monthDays : (days ? days * 5 : 1);
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        perPeriod = std::max<qint64>(1, days);
+        break;
+    default:
+        break;
+    }
+    return perPeriod * std::max(1, arraySize(rule.by_hour, ICAL_BY_HOUR_SIZE)) *
+           std::max(1, arraySize(rule.by_minute, ICAL_BY_MINUTE_SIZE)) *
+           std::max(1, arraySize(rule.by_second, ICAL_BY_SECOND_SIZE));
+}
+
+// Whether the rule can never give an occurrence: its months and days of the month never meet
+// (30 February), or every BYSETPOS lies past the candidates of a period. libical would look for
+// each occurrence through centuries.
 bool neverOccurs(const icalrecurrencetype& rule) {
+    const int setPositions = arraySize(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    if (setPositions > 0) {
+        const qint64 candidates = candidatesPerPeriod(rule);
+        bool reachable = false;
+        for (int i = 0; i < setPositions && !reachable; ++i) reachable = std::abs(rule.by_set_pos[i]) <= candidates;
+        if (!reachable) return true;
+    }
     const int monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
     if (monthDays == 0) return false;
     static const int kLongest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

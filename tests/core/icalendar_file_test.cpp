@@ -76,6 +76,7 @@ TEST(ICalendarImport, RulesBecomeRepeatCodesOrAreSimplified) {
         {"last day of the month", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n", "2026-12-31", 8, 31, false},
         {"day 31 clamped", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
         {"day 31 clamped, a day given twice", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
+        {"a position past the month's candidates", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-9\r\n", "2026-01-31", 0, 31, true},
         {"day 30 clamped", "DTSTART:20270130T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1\r\n", "2027-01-30", 30, 30, false},
         {"count", "DTSTART:20261218T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n", "2026-12-18", 0, 18, true},
         {"until", "DTSTART:20261218T090000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270301T000000\r\n", "2026-12-18", 0, 18, true},
