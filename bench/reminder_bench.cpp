@@ -17,12 +17,14 @@
 #include "desktop_session.h"
 #include "freedesktop_notification_service.h"
 #include "log_sink.h"
+#include "local_zone.h"
 #include "login1_resume_listener.h"
 #include "reminder_refresher.h"
 #include "stand_in_login_manager.h"
 #include "uncaught_errors.h"
 #include "wall_clock_watcher.h"
 
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     resume.start();
     WallClockWatcher wallClock;
     QObject::connect(&wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
-    const bool watchingClock = wallClock.start(qEnvironmentVariableIsEmpty("TZ"));
+    const bool watchingClock = wallClock.start(zoneFileForTz(std::getenv("TZ")));
     if (!login.waitForListener(10000)) std::fprintf(stderr, "the resume listener never looked for the login manager\n");
     constexpr int kWakes = 10;
     std::vector<double> wakeToSent;

@@ -20,6 +20,7 @@ packages=(
   at-spi2-core python3-pyatspi  # the screen-reader test: AT-SPI bus and a pyatspi client
   openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
+  sqlite3  # the storage failure test holds a lock from another process, as another program would
   libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
   dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
   lintian desktop-file-utils appstream  # the package test's validators

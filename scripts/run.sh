@@ -6,9 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/main -j "$(nproc)"
-program=build/main/out/dayvane
+# Only the program, its engine, plugins and data/app.so: no test frameworks, no tests, no benchmarks
+# (the test command builds those in build/main).
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/run -j "$(nproc)" --target dayvane
+program=build/run/out/dayvane
 if [[ ! -x $program ]]; then
   echo "Built the core libraries; the dayvane program is not part of this build yet."
   exit 0

@@ -6,6 +6,7 @@
 #include "log_sink.h"
 #include "notification_service.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder.h"
 
 #include <QTimer>
 
@@ -118,7 +119,7 @@ void AlarmHelper::forgetShownBefore(const LocalDateTime& time) {
 void AlarmHelper::forgetShownReminders() { _shownOccurrences().clear(); }
 
 QCoro::Task<void> AlarmHelper::initNotifications() {
-    co_await service().setup(kAppName, kShortcutPolicy);
+    co_await _setUpNotifications();
 }
 
 QCoro::Task<void> AlarmHelper::scheduleUpcomingAlarms() {
@@ -273,6 +274,49 @@ void AlarmHelper::rearmFromFireTimes() {
     }
 }
 
+namespace {
+
+// One line, whatever the service's error text holds.
+QString reasonOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what()).simplified();
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+bool AlarmHelper::_notificationsReady = false;
+
+QCoro::Task<bool> AlarmHelper::_setUpNotifications() {
+    _notificationsReady = false;
+    _notificationsReady = co_await service().setup(kAppName, kShortcutPolicy);
+    co_return _notificationsReady;
+}
+
+// Completes when the service accepted the notification; otherwise raises why it could not. When
+// the latest set-up had not succeeded (at login the app may start before the desktop's
+// notification server), or the show fails (the server went away, or another one took its place),
+// the set-up runs again and the show is tried once more; without a successful set-up there is no
+// show to try.
+QCoro::Task<void> AlarmHelper::_showOnDesktop(NotificationRequest request) {
+    if (_notificationsReady) {
+        bool shown = false;  // no co_return inside the try: GCC 12 then resumes a dead awaiter
+        try {
+            co_await service().show(request);
+            shown = true;
+        } catch (...) {
+            // Set up again and try once more; a second failure is the one raised.
+        }
+        if (shown) co_return;
+    }
+    if (!co_await _setUpNotifications()) throw std::runtime_error("no notification server answered the set-up");
+    co_await service().show(request);
+}
+
 QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
     const qint64 id = *entry->appointment.id;
     NotificationRequest request;
@@ -280,14 +324,34 @@ QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
     request.title = entry->title;
     request.body = entry->appointment.text;
     request.appName = kAppName;
-    co_await service().show(request);
+    std::exception_ptr failure;
+    try {
+        co_await _showOnDesktop(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString reason = failure ? reasonOf(failure) : QString();
+    if (failure) {
+        // Nobody would see it: the error ends this handler and the entry stays, and the
+        // occurrence counts as not shown, so that arming it again can show it.
+        if (!undeliveredReminderHandler()) {
+            _shownOccurrences().erase({id, entry->appointment.appointmentTime().microsecondsSinceEpoch()});
+            std::rethrow_exception(failure);
+        }
+        undeliveredReminderHandler()(UndeliveredReminder{request.title, request.body, reason});
+    }
 
     // The map keeps this entry only if nobody re-armed or cancelled the id while the
     // notification was being handed over; a newer timer under the same id stays armed.
     TimerMap& timers = _windowsTimers();
     auto it = timers.find(id);
     if (it != timers.end() && it->second == entry) timers.erase(it);
-    log(QStringLiteral(": Windows notification shown for ") + QString::number(id));
+    if (failure) {
+        log(QStringLiteral(": Desktop notifications are not available, reminder ") + QString::number(id) +
+            QStringLiteral(" shown in Dayvane's own window (") + reason + QStringLiteral(")"));
+    } else {
+        log(QStringLiteral(": Windows notification shown for ") + QString::number(id));
+    }
 }
 
 QCoro::Task<void> AlarmHelper::cancelAlarm(qint64 id) {

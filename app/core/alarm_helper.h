@@ -5,11 +5,14 @@
 // the process ends, and no timer outlives it.
 // Thread: the UI thread only. Every operation runs on the UI event loop, and so do the timers
 // (Qt::PreciseTimer, single shot). All "now" readings come from Clock::now().
-// Failure: store errors (DatabaseHelper) reach the caller of the pass or of setAlarm. A failing
-// notification ends that timer's handler: the error goes to reportUncaughtError and the entry stays
-// in the map until it is cancelled or replaced. initNotifications() raises when no notification
-// service is installed; a service that answers set-up with false is not an error here (its later
-// shows fail as above).
+// Failure: store errors (DatabaseHelper) reach the caller of the pass or of setAlarm.
+// initNotifications() raises when no notification service is installed; a service that answers
+// set-up with false is not an error here. The scheduler remembers that answer: a reminder that
+// falls due while the last set-up had not succeeded, or whose show fails, runs the set-up again
+// and then shows (a notification server that started after the app still gets it). A reminder the
+// service still cannot show goes to the undelivered-reminder handler (undelivered_reminder.h),
+// which shows it in the app's own window, and its entry leaves the map; with no handler installed
+// the failure goes to reportUncaughtError and the entry stays until it is cancelled or replaced.
 // Diagnostics: lines starting "quenmoor.dayvane.alarmhelper: " on standard output, each flushed.
 #pragma once
 
@@ -28,12 +31,14 @@
 
 namespace dayvane {
 
+struct NotificationRequest;
+
 class AlarmHelper {
 public:
     static AlarmHelper& instance();
 
-    // Sets up the notification service (app name "Dayvane", shortcut policy "requireCreate").
-    // Must complete before any reminder can fire.
+    // Sets up the notification service (app name "Dayvane", shortcut policy "requireCreate") and
+    // remembers whether it succeeded. Must complete before any reminder can fire.
     static QCoro::Task<void> initNotifications();
 
     // The start-up pass: processPastRepeats(), then setAlarm() for each of the first 50
@@ -100,6 +105,10 @@ private:
     static void _startTimer(const std::shared_ptr<TimerEntry>& entry);
     static void _startLegs(TimerEntry& entry);
     static QCoro::Task<void> _notify(std::shared_ptr<TimerEntry> entry);
+    static QCoro::Task<void> _showOnDesktop(NotificationRequest request);
+    static QCoro::Task<bool> _setUpNotifications();
+    // The answer of the latest set-up: false until one succeeded, and again after a failed show.
+    static bool _notificationsReady;
 };
 
 // The reminder's title for a time of day: "12:05 AM" for 0:05, "12:00 PM" for 12:00, "1:07 PM"

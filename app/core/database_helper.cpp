@@ -270,10 +270,11 @@ QCoro::Task<std::shared_ptr<AppDatabase>> DatabaseHelper::database() {
     co_return opened;
 }
 
+QString DatabaseHelper::databaseFile() { return databaseFactory().databasesPath() + QString::fromLatin1("/dayvane.db"); }
+
 QCoro::Task<std::shared_ptr<AppDatabase>> DatabaseHelper::_initDB() {
-    DatabaseFactory& factory = databaseFactory();
-    const QString path = factory.databasesPath() + QString::fromLatin1("/dayvane.db");
-    co_return co_await factory.openDatabase(path, kSchemaVersion, &DatabaseHelper::_createDB);
+    const QString path = databaseFile();
+    co_return co_await databaseFactory().openDatabase(path, kSchemaVersion, &DatabaseHelper::_createDB);
 }
 
 void DatabaseHelper::_createDB(SQLite::Database& db, int /*version*/) { db.exec(kCreateTableStatement); }

@@ -77,7 +77,9 @@ public:
     // meanwhile) is left out: the row keeps the user's change, and one line says so.
     QCoro::Task<void> apply(WriteBatch batch);
 
-    // Opens the database file "dayvane.db" in the binding's databases folder, schema version 1.
+    // The absolute path of the database file: "dayvane.db" in the binding's databases folder.
+    static QString databaseFile();
+    // Opens databaseFile(), schema version 1.
     QCoro::Task<std::shared_ptr<AppDatabase>> _initDB();
     // Creates the appointments table (runs on the worker, inside the opening transaction).
     static void _createDB(SQLite::Database& db, int version);

@@ -1,5 +1,7 @@
 #include "desktop_database_factory.h"
 
+#include "storage_failure.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <qcoro/qcorofuture.h>
@@ -23,9 +25,7 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path, int versio
         std::filesystem::path folder = std::filesystem::path(path.toStdString()).parent_path();
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error)
-            throw std::runtime_error("cannot create the databases folder " + folder.string() + ": " +
-                                     error.message());
+        if (error) throw DatabaseFolderError(QString::fromStdString(folder.string()), error);
     }
     // Only the worker thread uses the connection, so SQLite's per-call locking is not needed.
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),

@@ -2,6 +2,7 @@
 
 #include "alarm_helper.h"
 #include "clock.h"
+#include "pass_failure_notice.h"
 #include "uncaught_errors.h"
 
 #include <algorithm>
@@ -31,9 +32,10 @@ ReminderRefresher& ReminderRefresher::instance() {
     return *refresher;
 }
 
-void ReminderRefresher::start(QDate passDay) {
+void ReminderRefresher::start(QDate passDay, bool passFailed) {
     _started = true;
     _passDay = passDay;
+    _lastPassFailed = passFailed;
     armDayRoll();
 }
 
@@ -58,7 +60,7 @@ LocalDateTime ReminderRefresher::nextDayRoll() const {
 void ReminderRefresher::timeChanged() {
     // A running pass re-arms the day roll when it ends, which catches a day that changed meanwhile.
     if (_running) return;
-    if (today() != _passDay) {
+    if (today() != _passDay || _lastPassFailed) {
         runDetached(runPass());
     } else {
         armDayRoll();
@@ -85,9 +87,14 @@ QCoro::Task<void> ReminderRefresher::runPass() {
         failure = std::current_exception();
     }
     _running = false;
+    _lastPassFailed = bool(failure);
     armDayRoll();
     emit dayChanged(previous, _passDay);
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        passFailed(failure);
+    } else {
+        passSucceeded();
+    }
 }
 
 }  // namespace dayvane

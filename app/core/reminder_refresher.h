@@ -20,8 +20,10 @@
 //
 // Owner: the app entry uses instance(), made on first use and never destroyed; tests may make
 // their own, which must outlive any pass it started. Thread: the UI thread only.
-// Failure: a failing pass is reported through runDetached (reportUncaughtError) like any failed
-// flow; dayChanged() is still emitted and the day roll armed again, so the next midnight retries.
+// Failure: a failing pass is reported through passFailed (pass_failure_notice.h: a line, and a
+// notice the user sees once per distinct failure); dayChanged() is still emitted and the day roll
+// armed again. After a failed pass the next event (midnight, wake, clock change) runs the pass
+// again even on the same day.
 #pragma once
 
 #include "local_date_time.h"
@@ -39,9 +41,10 @@ public:
     ReminderRefresher();
     static ReminderRefresher& instance();
 
-    // Called once the start-up pass has run; `passDay` is the local day it ran for. Arms the day
-    // roll. Events that arrive before start() are ignored.
-    void start(QDate passDay);
+    // Called once the start-up pass has run; `passDay` is the local day it ran for, `passFailed`
+    // whether it failed (the next event then retries it). Arms the day roll. Events that arrive
+    // before start() are ignored.
+    void start(QDate passDay, bool passFailed = false);
 
     // The machine woke from sleep (the login manager's PrepareForSleep(false)).
     void resumed();
@@ -68,6 +71,7 @@ private:
     QDate _passDay;
     bool _started = false;
     bool _running = false;
+    bool _lastPassFailed = false;
 };
 
 }  // namespace dayvane

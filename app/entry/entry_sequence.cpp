@@ -5,10 +5,15 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
+#include "local_zone.h"
 #include "login1_resume_listener.h"
+#include "pass_failure_notice.h"
 #include "reminder_refresher.h"
 #include "sqlite_binding.h"
+#include "start_failure_window.h"
+#include "store_opening.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder_window.h"
 #include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
@@ -39,16 +44,16 @@ void releaseStore(void*) {
 // After the start-up pass: the sources of time events that the reminder timers cannot see (wake,
 // clock set, zone change, midnight), all feeding ReminderRefresher. They live until the process
 // ends.
-void watchTimeChanges(QDate passDay) {
+void watchTimeChanges(QDate passDay, bool passFailed) {
     ReminderRefresher& refresher = ReminderRefresher::instance();
-    refresher.start(passDay);
+    refresher.start(passDay, passFailed);
     auto* resume = new Login1ResumeListener;
     QObject::connect(resume, &Login1ResumeListener::resumed, &refresher, &ReminderRefresher::resumed);
     resume->start();
     auto* wallClock = new WallClockWatcher;
     QObject::connect(wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
-    // A TZ of the process's own stays its zone whatever the desktop does.
-    wallClock->start(std::getenv("TZ") == nullptr);
+    // The zone follows the system's file without TZ, and a file that TZ names; not a zone name.
+    wallClock->start(zoneFileForTz(std::getenv("TZ")));
 }
 
 }  // namespace
@@ -60,14 +65,29 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+    // A reminder that the desktop cannot show, even after a new set-up, appears in a window of ours.
+    installUndeliveredReminderHandler(showUndeliveredReminder);
+    installPassFailurePresenter(showPassFailureNotice);
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
-    const LocalDateTime passStart = Clock::now();
-    co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+    LocalDateTime passStart = Clock::now();
+    // A file that cannot be opened, or turns out damaged in the pass, stops the start here with
+    // the user's choice of what to do. Once the file is usable, a pass that fails (a full disk, a
+    // lock) does not keep the calendar away: the user is told, and the next pass tries again.
+    const std::exception_ptr passFailure =
+        (co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart]() -> QCoro::Task<void> {
+            passStart = Clock::now();
+            co_await AlarmHelper::instance().scheduleUpcomingAlarms();
+        })).failure;
     binding->set_root_view(binding->engine, makeRootView());
+    if (passFailure) {
+        passFailed(passFailure);
+    } else {
+        passSucceeded();
+    }
     // After the hand-over, so that connecting to the system bus does not hold up the first frame.
-    watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()));
+    watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()), bool(passFailure));
     co_return;
 }
 
@@ -78,10 +98,17 @@ QCoro::Task<void> startApp(const DayvaneAppBinding* binding, std::function<void(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        reportUncaughtError(failure);
-        onFailure(describeError(failure));
+    if (!failure) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StartAbandoned&) {
+        // The user has seen the file's problem and chose to quit.
+        QCoreApplication::exit(1);
+        co_return;
+    } catch (...) {
     }
+    reportUncaughtError(failure);
+    onFailure(describeError(failure));
 }
 
 void showStartFailureAndExit(const QString& description) {

@@ -4,6 +4,7 @@
 #include "database_helper.h"
 #include "icalendar_file.h"
 #include "sqlite_binding.h"
+#include "storage_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace dayvane {
@@ -70,6 +72,8 @@ void writeOutput(const QString& name, const QByteArray& data, std::FILE* output)
         throw std::runtime_error("cannot write to standard output");
 }
 
+QCoro::Task<void> transfer(const Command& command, const QString& path, const QByteArray& input, std::FILE* output);
+
 QCoro::Task<int> execute(Command command, std::FILE* output) {
     installDesktopDatabaseFactory();
     DatabaseFactory& factory = databaseFactory();
@@ -82,6 +86,22 @@ QCoro::Task<int> execute(Command command, std::FILE* output) {
     QByteArray input;
     if (command.action == QLatin1String("import")) input = readInput(command.file);
 
+    std::exception_ptr failure;
+    try {
+        co_await transfer(command, path, input, output);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return 0;
+    // A file that cannot be used: one line with the file and the store's words for the problem.
+    if (const std::optional<StorageFailure> storage = classifyStorageFailure(failure))
+        throw std::runtime_error(path.toStdString() + ": " + storage->sentence.toStdString() + " (" +
+                                 storage->detail.toStdString() + ")");
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> transfer(const Command& command, const QString& path, const QByteArray& input, std::FILE* output) {
+    DatabaseFactory& factory = databaseFactory();
     std::shared_ptr<AppDatabase> db =
         co_await factory.openDatabase(path, DatabaseHelper::kSchemaVersion, &DatabaseHelper::_createDB);
 
@@ -99,7 +119,6 @@ QCoro::Task<int> execute(Command command, std::FILE* output) {
             throw std::runtime_error(name.toStdString() + ": " + error.what());
         }
     }
-    co_return 0;
 }
 
 void printError(std::FILE* errors, const char* message) {

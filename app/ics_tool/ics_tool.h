@@ -12,7 +12,8 @@
 //
 // Thread: the main thread, inside a running QCoreApplication (it awaits the SQLite worker).
 // Result: the exit code, 0 on success. On failure one line "dayvane-ics: ..." goes to
-// `errors` and the code is 1. An import writes its summary line
+// `errors` and the code is 1; a database file that cannot be used (damaged, locked past the busy
+// timeout, a full disk, ...) is named with the store's sentence for the problem. An import writes its summary line
 // ("Imported 12 appointments, 2 simplified") to `output`; an export to a file writes
 // "Exported 12 appointments"; an export to "-" writes only the calendar.
 #pragma once

@@ -167,6 +167,15 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     _repeatPanel->setVisible(false);
     layout->addWidget(_repeatPanel);
 
+    // What went wrong in the last save or delete; the typed text stays in the fields above.
+    _failureLabel = new QLabel(this);
+    _failureLabel->setObjectName(QStringLiteral("failureLabel"));
+    _failureLabel->setWordWrap(true);
+    _failureLabel->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(kRed)));
+    _failureLabel->setVisible(false);
+    accessibility::setRole(_failureLabel, QAccessible::AlertMessage);
+    layout->addWidget(_failureLabel);
+
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(rgba(kGrey)));
@@ -191,12 +200,12 @@ EditEventDialog::EditEventDialog(LocalDateTime date, std::optional<Appointment> 
     connect(_timeButton, &QPushButton::clicked, this, [this] { runDetached(_state->_pickTime()); });
     connect(_earlyField, &QLineEdit::textChanged, this, [this](const QString& text) { _state->setEarlyText(text); });
     connect(_details, &QPlainTextEdit::textChanged, this, [this] { _state->setText(_details->toPlainText()); });
-    connect(_deleteButton, &QToolButton::clicked, this, [this] { runDetached(_state->_delete()); });
+    connect(_deleteButton, &QToolButton::clicked, this, [this] { runDetached(_state->deleteFromButton()); });
     connect(_notificationButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleNotification);
     connect(_repeatButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleRepeatVisible);
     connect(_musicButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleMusic);
     connect(_bellButton, &QToolButton::clicked, _state, &EditEventDialogState::toggleBell);
-    connect(_saveButton, &QToolButton::clicked, this, [this] { runDetached(_state->_save()); });
+    connect(_saveButton, &QToolButton::clicked, this, [this] { runDetached(_state->saveFromButton()); });
     connect(_state, &EditEventDialogState::changed, this, &EditEventDialog::refresh);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* save = new QShortcut(keys, this);
@@ -292,6 +301,9 @@ void EditEventDialog::refresh() {
     setIcon(_saveButton, material_icons::check, kGreen);
 
     _repeatPanel->setVisible(s.isRepeatVisible());
+    _failureLabel->setText(s.failureMessage());
+    _failureLabel->setVisible(!s.failureMessage().isEmpty());
+    accessibility::setName(_failureLabel, s.failureMessage());
     if (!_shown) return;  // the options need the colour scheme, found once the dialog is placed
     const int scroll = _repeatPanel->verticalScrollBar()->value();
     QWidget* focused = QApplication::focusWidget();

@@ -85,6 +85,7 @@ private:
     QToolButton* _musicButton;
     QToolButton* _bellButton;
     QToolButton* _saveButton;
+    QLabel* _failureLabel;
     bool _shown = false;
 };
 

@@ -8,7 +8,9 @@
 #include "log_sink.h"
 #include "modal_dialog.h"
 #include "repeat_rule.h"
+#include "storage_failure.h"
 #include "time_picker_dialog.h"
+#include "uncaught_errors.h"
 
 #include <QDate>
 #include <QTime>
@@ -104,6 +106,7 @@ qint64 EditEventDialogState::earlyMinutes(const QString& text) {
 Appointment EditEventDialogState::buildAppointment() const {
     Appointment a;
     if (_appointment) a.id = _appointment->id;
+    else a.id = _insertedId;
     a.datum = _selectedDate;
     a.wann = _selectedTime;
     a.text = _text;
@@ -170,6 +173,7 @@ QCoro::Task<void> EditEventDialogState::_save() {
         // A new appointment; also one handed in without an id, which has no row to update.
         const qint64 id = co_await DatabaseHelper::instance().insertAppointment(appointment);
         appointment.id = id;
+        if (self) self->_insertedId = id;
         log(QStringLiteral("New appointment inserted with id=") + QString::number(id));
     } else {
         const qint64 id = *appointment.id;
@@ -215,6 +219,33 @@ QCoro::Task<void> EditEventDialogState::_delete() {
         co_await AlarmHelper::instance().cancelAlarm(id);
     }
     if (self) self->closeDialog();
+}
+
+QCoro::Task<void> EditEventDialogState::saveFromButton() {
+    return runShowingFailure(_save(), QStringLiteral("saved"));
+}
+
+QCoro::Task<void> EditEventDialogState::deleteFromButton() {
+    return runShowingFailure(_delete(), QStringLiteral("deleted"));
+}
+
+QCoro::Task<void> EditEventDialogState::runShowingFailure(QCoro::Task<void> flow, QString action) {
+    const QPointer<EditEventDialogState> self(this);
+    if (!_failureMessage.isEmpty()) {
+        _failureMessage.clear();
+        emit changed();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await std::move(flow);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    reportUncaughtError(failure);
+    if (!self) co_return;
+    self->_failureMessage = QStringLiteral("The appointment could not be %1. ").arg(action) + userMessageFor(failure);
+    emit self->changed();
 }
 
 }  // namespace dayvane

@@ -7,9 +7,10 @@
 //
 // Thread: the UI thread. Lifetime: a child of its dialog; the flows keep running when the dialog
 // is closed (by a press outside it) while they wait, but never touch a state or dialog that is
-// gone. Failure: a store or scheduler error ends the flow where it happens, propagates to the
-// caller (the dialog runs the flows detached, so it reaches reportUncaughtError) and leaves the
-// dialog open; steps already done stay done.
+// gone. Failure: a store or scheduler error ends the flow where it happens and propagates to the
+// caller, leaving the dialog open with what the user typed; steps already done stay done. The
+// buttons run the flows through saveFromButton()/deleteFromButton(), which keep the failure as
+// failureMessage() for the dialog to show (and write its line through reportUncaughtError).
 #pragma once
 
 #include "appointment.h"
@@ -94,6 +95,13 @@ public:
     // pass moved it on meanwhile, the moved one. For a new appointment it only closes.
     QCoro::Task<void> _delete();
 
+    // The buttons' flows: _save() or _delete(), with a failure kept for the dialog as
+    // failureMessage() (the store's sentence for a storage problem) instead of ending unseen.
+    // The message is cleared when the next flow starts.
+    QCoro::Task<void> saveFromButton();
+    QCoro::Task<void> deleteFromButton();
+    const QString& failureMessage() const { return _failureMessage; }
+
 signals:
     void changed();
 
@@ -113,6 +121,7 @@ private:
     };
 
     void closeDialog();
+    QCoro::Task<void> runShowingFailure(QCoro::Task<void> flow, QString action);
 
     const std::optional<Appointment> _appointment;
     QPointer<QWidget> _dialog;
@@ -127,6 +136,10 @@ private:
     qint64 _repeats = 0;
     bool _isRepeatVisible = false;
     bool _flowRunning = false;
+    // The row a save inserted before a later step of it failed: Save again updates that row
+    // instead of storing the appointment a second time.
+    std::optional<qint64> _insertedId;
+    QString _failureMessage;
 };
 
 }  // namespace dayvane

@@ -5,6 +5,7 @@
 #include "color_scheme_provider.h"
 #include "database_helper.h"
 #include "modal_dialog.h"
+#include "storage_failure.h"
 #include "url_launcher.h"
 
 #include <QFileInfo>
@@ -13,6 +14,18 @@
 #include <cmath>
 
 namespace dayvane {
+
+namespace {
+
+// The store's sentence for a problem with the calendar file (full disk, locked, ...); the error's
+// own text otherwise (a calendar file that cannot be read names itself and its line).
+QString failureText(const std::exception& error) {
+    if (const std::optional<StorageFailure> failure = classifyStorageFailure(std::current_exception()))
+        return failure->sentence;
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
 
 struct SettingsDialogState::Import {
     std::shared_ptr<CalendarTransfer::ImportControl> control = std::make_shared<CalendarTransfer::ImportControl>();
@@ -125,7 +138,7 @@ QCoro::Task<void> SettingsDialogState::importCalendarFile(QString path) {
     } catch (const ICalendarCancelled&) {
         message = QStringLiteral("Import cancelled; nothing was added");
     } catch (const std::exception& error) {
-        message = QStringLiteral("Import failed: ") + QString::fromUtf8(error.what());
+        message = QStringLiteral("Import failed: ") + failureText(error);
     }
     if (self) {
         self->_import.reset();
@@ -149,7 +162,7 @@ QCoro::Task<void> SettingsDialogState::exportCalendarFile(QString path) {
         CalendarTransfer::writeFile(path, result.calendar);
         message = CalendarTransfer::exportSummary(result);
     } catch (const std::exception& error) {
-        message = QStringLiteral("Export failed: ") + QString::fromUtf8(error.what());
+        message = QStringLiteral("Export failed: ") + failureText(error);
     }
     if (!self) co_return;
     self->_calendarFileMessage = message;

@@ -11,6 +11,7 @@
 #include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -292,31 +293,6 @@ TEST_F(AlarmHelperTest, CancelAlarmOfAnUnknownIdOnlyLogs) {
     EXPECT_TRUE(alarms().pendingAlarm(*other.id)->waiting);
 }
 
-TEST_F(AlarmHelperTest, FailingNotificationIsReportedAndTheEntryStays) {
-    QStringList reported;
-    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
-    service_.failShow = true;
-    const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"));
-
-    const QStringList lines = alarmLines([&] {
-        test::awaitTask(alarms().setAlarm(a));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000));
-    });
-
-    EXPECT_EQ(reported, QStringList{QStringLiteral("Unhandled error: the notification service is not set up")});
-    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
-    ASSERT_TRUE(pending);
-    EXPECT_FALSE(pending->waiting);
-    EXPECT_FALSE(lines.contains(line(QStringLiteral(": Windows notification shown for %1").arg(*a.id))));
-
-    // Replacing the stuck entry (the appointment moved to 11:00) arms a fresh timer.
-    service_.failShow = false;
-    Appointment later = a;
-    later.wann = {11, 0};
-    test::awaitTask(alarms().setAlarm(later));
-    EXPECT_TRUE(alarms().pendingAlarm(*a.id)->waiting);
-}
-
 TEST_F(AlarmHelperTest, ReminderMoreThanTwentyFourDaysAheadWaitsInsteadOfFiringAtOnce) {
     // Longer than one QTimer interval can hold (2^31 - 1 ms, about 24.8 days).
     const Appointment far = storedAt(LocalDateTime::local(2026, 6, 13), 10, 0, QStringLiteral("far"));
@@ -385,6 +361,103 @@ TEST_F(AlarmHelperTest, ReminderThatFiredIsNotArmedAgainForTheSameOccurrence) {
         EXPECT_TRUE(alarms().pendingIds().isEmpty());
     }
     EXPECT_EQ(service_.shown.size(), 1);
+}
+
+// --- a reminder the desktop cannot show at once -----------------------------------------------
+
+TEST_F(AlarmHelperTest, DueReminderSetsUpTheServiceAgainOrGoesToTheAppsOwnWindow) {
+    constexpr int kRefuseAll = test::FakeNotificationService::kRefuseAll;
+    struct Case {
+        const char* name;
+        bool serverAtStart;   // what the start's set-up answers
+        bool serverWhenDue;   // what a set-up answers when the reminder is due
+        int refusedShows;
+        bool onDesktop;       // shown by the service; otherwise handed to the app's window
+        int setups;           // set-ups in all, the start's included
+        int shows;            // shows tried
+        const char* reason;   // handed to the window
+    };
+    const Case cases[] = {
+        {"server up all along: no second set-up", true, true, 0, true, 1, 1, ""},
+        {"server started after the app: set up again, then shown", false, true, 0, true, 2, 1, ""},
+        {"server refused one show: set up again, shown", true, true, 1, true, 2, 2, ""},
+        {"no server at all: the app's window", false, false, 0, false, 2, 0,
+         "no notification server answered the set-up"},
+        {"server refuses every show: the app's window", true, true, kRefuseAll, false, 2, 2,
+         "the notification server refused the notification"},
+    };
+    QList<UndeliveredReminder> handed;
+    ScopedUndeliveredReminderHandler window([&](const UndeliveredReminder& reminder) { handed << reminder; });
+    QStringList reported;
+    ScopedUncaughtErrorHandler errors([&](const QString& text) { reported << text; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        test::FakeNotificationService service;
+        service.setupAnswer = c.serverAtStart;
+        test::awaitTask(AlarmHelper::initNotifications());
+        service.setupAnswer = c.serverWhenDue;
+        service.refuseShows = c.refusedShows;
+        const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QString::fromLatin1(c.name));
+
+        const QStringList lines = alarmLines([&] {
+            test::awaitTask(alarms().setAlarm(a));  // due now
+            // Shown either way: the entry leaves the map.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alarms().pendingAlarm(*a.id); }, 5000));
+        });
+
+        EXPECT_EQ(service.setups.size(), c.setups);
+        EXPECT_EQ(service.started, c.shows);
+        const QString last =
+            c.onDesktop ? line(QStringLiteral(": Windows notification shown for %1").arg(*a.id))
+                        : line(QStringLiteral(": Desktop notifications are not available, reminder %1 shown in "
+                                              "Dayvane's own window (%2)")
+                                   .arg(*a.id)
+                                   .arg(QString::fromLatin1(c.reason)));
+        EXPECT_EQ(lines, QStringList({line(QStringLiteral(": Scheduling alarm %1 for 2026-05-04 10:00:00.000 with "
+                                                          "early offset 0").arg(*a.id)),
+                                      line(QStringLiteral(": Windows timer scheduled for %1 in 0s").arg(*a.id)), last}));
+        if (c.onDesktop) {
+            ASSERT_EQ(service.shown.size(), 1);
+            EXPECT_EQ(service.shown[0].body, QString::fromLatin1(c.name));
+            EXPECT_TRUE(handed.isEmpty());
+        } else {
+            EXPECT_TRUE(service.shown.isEmpty());
+            ASSERT_EQ(handed.size(), 1);
+            EXPECT_EQ(handed[0].title, QStringLiteral("10:00 AM"));
+            EXPECT_EQ(handed[0].body, QString::fromLatin1(c.name));
+            EXPECT_EQ(handed[0].reason, QString::fromLatin1(c.reason));
+        }
+    }
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AlarmHelperTest, WithoutAWindowToShowItAnUndeliveredReminderIsReportedAndItsEntryStays) {
+    ScopedUndeliveredReminderHandler noWindow{UndeliveredReminderHandler()};
+    QStringList reported;
+    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
+    service_.setupAnswer = false;
+    test::awaitTask(AlarmHelper::initNotifications());
+    const Appointment a = storedAt(LocalDateTime::local(2026, 5, 4), 10, 0, QStringLiteral("Dentist"));
+
+    const QStringList lines = alarmLines([&] {
+        test::awaitTask(alarms().setAlarm(a));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 5000));
+    });
+
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Unhandled error: no notification server answered the set-up")});
+    const std::optional<AlarmHelper::PendingAlarm> pending = alarms().pendingAlarm(*a.id);
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(pending->waiting);
+    EXPECT_EQ(lines.size(), 2);  // the arming lines only: nothing was shown
+    EXPECT_TRUE(service_.shown.isEmpty());
+
+    // The reminder was never shown, so arming the same occurrence again replaces the stuck entry
+    // with a fresh timer.
+    service_.setupAnswer = true;
+    clock_.set(LocalDateTime::local(2026, 5, 4, 9, 0));
+    test::awaitTask(alarms().setAlarm(a));
+    EXPECT_TRUE(alarms().pendingAlarm(*a.id)->waiting);
 }
 
 // --- catch-up ---------------------------------------------------------------------------------

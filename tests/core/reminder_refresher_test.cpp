@@ -11,6 +11,7 @@
 #include "database_helper.h"
 #include "fake_notification_service.h"
 #include "fresh_store.h"
+#include "pass_failure_notice.h"
 #include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
@@ -18,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -230,6 +234,58 @@ TEST_F(ReminderRefresherTest, WakeAfterMidnightRunsOnePassEvenWhenBothWatchersRe
     EXPECT_EQ(service_.shown[0].body, QStringLiteral("Breakfast"));
     EXPECT_EQ(refresher.passDay(), QDate(2026, 5, 5));
     EXPECT_FALSE(alarms().pendingAlarm(*breakfast.id));
+}
+
+TEST_F(ReminderRefresherTest, AFailingPassIsShownOnceAndRunsAgainAtTheNextEvent) {
+    // A daily appointment yesterday: each pass has to move it on, and each move meets a full disk.
+    const Appointment daily = stored(LocalDateTime::local(2026, 5, 3), 7, 0, QStringLiteral("Run"), 1);
+    DatabaseHelper::instance().setRescheduleFaultForTesting(
+        [] { throw SQLite::Exception("database or disk is full", SQLITE_FULL); });
+    QStringList shown;
+    ScopedPassFailurePresenter presenter([&](const QString& message) { shown << message; });
+    QStringList lines;
+    ScopedUncaughtErrorHandler errors([&](const QString& line) { lines << line; });
+    test::StdoutCapture quiet;
+    ReminderRefresher refresher;
+    refresher.start(QDate(2026, 5, 4));
+    auto pass = [&] {
+        refresher.wallClockChanged();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.isPassRunning(); }, 5000));
+    };
+
+    struct Step {
+        const char* name;
+        bool full;
+        int shownAfter;  // notices so far
+        int linesAfter;  // error lines so far
+    };
+    const Step steps[] = {
+        {"a new day, the disk is full: shown", true, 1, 1},
+        {"the same day, still full: run again, not shown again", true, 1, 2},
+        {"space freed: the pass succeeds", false, 1, 2},
+        {"full again later: shown again", true, 2, 3},
+    };
+    clock_.set(LocalDateTime::local(2026, 5, 5, 6, 0));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.full) {
+            DatabaseHelper::instance().setRescheduleFaultForTesting(
+                [] { throw SQLite::Exception("database or disk is full", SQLITE_FULL); });
+        } else {
+            DatabaseHelper::instance().setRescheduleFaultForTesting({});
+        }
+        if (step.full && step.shownAfter == 2) {
+            // The appointment moved on in the good pass; a new day brings it due again.
+            clock_.set(LocalDateTime::local(2026, 5, 6, 8, 0));
+        }
+        pass();
+        EXPECT_EQ(shown.size(), step.shownAfter);
+        EXPECT_EQ(lines.size(), step.linesAfter);
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("The disk is full."))) << shown[0].toStdString();
+    EXPECT_TRUE(refresher.isDayRollArmed());
+    (void)daily;
 }
 
 TEST_F(ReminderRefresherTest, TimeZoneChangeKeepsTheLocalTimeOfTheReminder) {

@@ -139,7 +139,10 @@ QString DesktopSession::start(Options options) {
     }
 
     if (!options.notificationServer) return {};
+    return startNotificationServer();
+}
 
+QString DesktopSession::startNotificationServer() {
     QDBusConnection bus = connection();
     if (!bus.isConnected()) return QStringLiteral("cannot connect to the private bus");
     bool registered = false;
@@ -191,7 +194,13 @@ void DesktopSession::stop(QProcess& process) {
     }
 }
 
-void DesktopSession::stopNotificationServer() { stop(dunst_); }
+void DesktopSession::stopNotificationServer() {
+    stop(dunst_);
+    // The bus lets go of the name when it notices the closed connection, which need not come
+    // before the next call of a client.
+    QDBusConnectionInterface* bus = connection().interface();
+    (void)QTest::qWaitFor([&] { return !bus || !bus->isServiceRegistered(kNotifications).value(); }, 10000);
+}
 
 QDBusConnection DesktopSession::connection() {
     if (connectionName_.isEmpty()) {

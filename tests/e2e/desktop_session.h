@@ -72,7 +72,11 @@ public:
     };
     QList<ShownNotification> dunstHistory();
 
-    // Ends the notification server now (the bus and display stay).
+    // Starts dunst now (a session started without it: a server that comes up after the program)
+    // and waits until it owns its bus name; returns what went wrong, empty on success.
+    QString startNotificationServer();
+    // Ends the notification server now and waits until its name is free (the bus and display
+    // stay).
     void stopNotificationServer();
 
 private:

@@ -6,6 +6,7 @@
 #include "color_schemes.h"
 #include "database_helper.h"
 #include "desktop_session.h"
+#include "program_output.h"
 #include "fresh_store.h"
 #include "stand_in_login_manager.h"
 #include "store_test_util.h"
@@ -70,12 +71,7 @@ protected:
 
     // Waits until the program has written `line` (or has ended).
     bool waitForLine(const QString& line, int timeoutMs) {
-        return QTest::qWaitFor(
-            [&] {
-                output_ += QString::fromLocal8Bit(program_.readAllStandardOutput());
-                return output_.contains(line) || program_.state() == QProcess::NotRunning;
-            },
-            timeoutMs) && output_.contains(line);
+        return test::waitForOutputLine(program_, output_, line, timeoutMs);
     }
 
     qint64 insert(QDateTime at, const QString& text) {

@@ -1,5 +1,6 @@
 // Reminders end to end: the scheduler over a real SQLite store, notifications through the D-Bus
-// client on a private session bus, shown by a real dunst (or by nobody).
+// client on a private session bus, shown by a real dunst, by one that starts after the set-up, or
+// by nobody (then the app's own window, a stand-in handler here, gets them).
 #include "alarm_helper.h"
 #include "await.h"
 #include "capture_stdout.h"
@@ -11,6 +12,7 @@
 #include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
 #include "uncaught_errors.h"
+#include "undelivered_reminder.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -93,43 +95,105 @@ TEST(ReminderEndToEnd, AppointmentTwelveSecondsAheadAppearsInDunstWithItsTimeAnd
     EXPECT_TRUE(AlarmHelper::instance().pendingIds().isEmpty());
 }
 
-TEST(ReminderEndToEnd, WithoutANotificationServerADueReminderIsAnUnhandledErrorAndTheLoopGoesOn) {
+TEST(ReminderEndToEnd, NotificationServerThatStartsAfterTheSetUpStillGetsTheReminder) {
     test::DesktopSession session;
     ASSERT_EQ(session.start({.notificationServer = false}), QString());
     test::FreshStore store;
     test::FreedesktopNotificationService service(session.connection());
     FakeClock clock(LocalDateTime::local(2026, 5, 4, 9, 5));  // due right now
     ScopedClock scoped(&clock);
-    QStringList reported;
-    ScopedUncaughtErrorHandler handler([&](const QString& text) { reported << text; });
+    QList<UndeliveredReminder> handed;
+    ScopedUndeliveredReminderHandler window([&](const UndeliveredReminder& reminder) { handed << reminder; });
     test::PendingAlarmsCleanup cleanup;
 
+    // The app started at login, before the desktop's notification server.
     test::awaitTask(AlarmHelper::initNotifications());
-    EXPECT_EQ(service.setupAnswers, QList<bool>{false});
+    ASSERT_EQ(service.setupAnswers, QList<bool>{false});
+    ASSERT_EQ(session.startNotificationServer(), QString());
 
     Appointment due = test::appointmentAt(LocalDateTime::local(2026, 5, 4), 9, 5, QStringLiteral("Dentist"));
     due.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(due));
+    const QString shown = kTag + QStringLiteral(": Windows notification shown for %1").arg(*due.id);
     QStringList lines;
     {
         test::StdoutCapture capture;
         test::awaitTask(AlarmHelper::instance().setAlarm(due));
-        const bool failed = QTest::qWaitFor([&] { return !reported.isEmpty(); }, 10000);
-        lines = schedulerLines(capture.lines());
+        const bool fired = QTest::qWaitFor([&] {
+            lines += capture.lines();
+            return lines.contains(shown);
+        }, 20000);
         capture.restore();
-        ASSERT_TRUE(failed);
+        ASSERT_TRUE(fired) << lines.join(QLatin1Char('\n')).toStdString();
     }
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Unhandled error: ")));
-    EXPECT_TRUE(reported[0].contains(QStringLiteral("no notification server"))) << reported[0].toStdString();
-    EXPECT_FALSE(lines.contains(kTag + QStringLiteral(": Windows notification shown for %1").arg(*due.id)));
+    EXPECT_EQ(service.setupAnswers, QList<bool>({false, true}));
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*due.id));
 
-    // The entry stays, and the loop keeps serving: a second reminder fails the same way.
-    ASSERT_TRUE(AlarmHelper::instance().pendingAlarm(*due.id));
-    EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*due.id)->waiting);
-    Appointment next = due;
-    next.id = *due.id + 1000;
-    test::awaitTask(AlarmHelper::instance().setAlarm(next));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, 10000));
+    QList<test::DesktopSession::ShownNotification> history;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(history = session.dunstHistory()).isEmpty(); }, 10000));
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].summary, QStringLiteral("9:05 AM"));
+    EXPECT_EQ(history[0].body, QStringLiteral("Dentist"));
+}
+
+TEST(ReminderEndToEnd, ReminderNoServerCanShowGoesToTheAppsWindowOnceAndTheLoopGoesOn) {
+    struct Case {
+        const char* name;
+        bool serverAtSetUp;     // dunst runs during the start's set-up ...
+        QList<bool> setupAnswers;  // ... and is gone when the reminders fall due
+    };
+    const Case cases[] = {
+        {"no server at all", false, {false, false, false}},
+        {"the server ended after the set-up", true, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DesktopSession session;
+        ASSERT_EQ(session.start({.notificationServer = c.serverAtSetUp}), QString());
+        test::FreshStore store;
+        test::FreedesktopNotificationService service(session.connection());
+        FakeClock clock(LocalDateTime::local(2026, 5, 4, 9, 5));  // due right now
+        ScopedClock scoped(&clock);
+        QList<UndeliveredReminder> handed;
+        ScopedUndeliveredReminderHandler window([&](const UndeliveredReminder& reminder) { handed << reminder; });
+        QStringList reported;
+        ScopedUncaughtErrorHandler errors([&](const QString& text) { reported << text; });
+        test::PendingAlarmsCleanup cleanup;
+
+        test::awaitTask(AlarmHelper::initNotifications());
+        if (c.serverAtSetUp) session.stopNotificationServer();
+
+        Appointment due = test::appointmentAt(LocalDateTime::local(2026, 5, 4), 9, 5, QStringLiteral("Dentist"));
+        due.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(due));
+        QStringList lines;
+        {
+            test::StdoutCapture capture;
+            test::awaitTask(AlarmHelper::instance().setAlarm(due));
+            const bool handedOver = QTest::qWaitFor([&] { return !AlarmHelper::instance().pendingAlarm(*due.id); }, 20000);
+            lines = schedulerLines(capture.lines());
+            capture.restore();
+            ASSERT_TRUE(handedOver) << reported.join(QLatin1Char('\n')).toStdString();
+        }
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(handed[0].title, QStringLiteral("9:05 AM"));
+        EXPECT_EQ(handed[0].body, QStringLiteral("Dentist"));
+        EXPECT_EQ(handed[0].reason, QStringLiteral("no notification server answered the set-up"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), kTag + QStringLiteral(": Desktop notifications are not available, reminder %1 shown "
+                                                      "in Dayvane's own window (no notification server answered "
+                                                      "the set-up)").arg(*due.id));
+        EXPECT_FALSE(lines.contains(kTag + QStringLiteral(": Windows notification shown for %1").arg(*due.id)));
+
+        // The loop keeps serving: the next reminder takes the same way.
+        Appointment next = due;
+        next.id = *due.id + 1000;
+        next.text = QStringLiteral("Pharmacy");
+        test::awaitTask(AlarmHelper::instance().setAlarm(next));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handed.size() == 2; }, 20000));
+        EXPECT_EQ(handed.size(), 2);
+        EXPECT_EQ(service.setupAnswers, c.setupAnswers);
+        EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "fresh_store.h"
 #include "modal_dialog.h"
 #include "pending_alarms_cleanup.h"
+#include "small_disk.h"
+#include "store_test_util.h"
 #include "time_picker_dialog.h"
 #include "uncaught_errors.h"
 
@@ -28,6 +30,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -710,6 +716,55 @@ TEST_F(EditEventDialogTest, AFailingStoreEndsTheSaveAndLeavesTheDialogOpen) {
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("[DEBUG EditEventDialog] Appointment toMap: "))) << "stopped at the insert";
     closeModalDialog(dialog);
     ASSERT_TRUE(waitClosed());
+}
+
+TEST_F(EditEventDialogTest, OnAFullDiskSaveShowsWhyKeepsTheTextAndSucceedsOnceSpaceIsFree) {
+    test::SmallDisk disk(store_.workingDirectory(), QStringLiteral("1m"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    Appointment existing = test::appointmentAt(LocalDateTime::local(2025, 3, 9), 9, 0, QStringLiteral("Dentist"));
+    existing.id = test::awaitTask(DatabaseHelper::instance().insertAppointment(existing));
+    auto integrity = [] {
+        return test::awaitFuture(test::storeDatabase()->withConnection(
+            [](SQLite::Database& db) { return db.execAndGet("PRAGMA integrity_check").getString(); }));
+    };
+    struct Case {
+        const char* name;
+        std::optional<Appointment> edited;
+    };
+    const Case cases[] = {{"a new appointment", std::nullopt}, {"an edited appointment", existing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Long enough to need a new page: the write cannot hide in free space of the file.
+        const QString typed = QString::fromLatin1(c.name) + QStringLiteral(": call the plumber ") + QString(3000, QLatin1Char('.'));
+        EditEventDialog* dialog = open(LocalDateTime::local(2025, 3, 8), c.edited);
+        auto* details = test::child<QPlainTextEdit>(dialog, "detailsField");
+        details->setPlainText(typed);
+        const QList<Appointment> before = stored();
+        disk.fill();
+
+        QStringList reported;
+        ScopedUncaughtErrorHandler handler([&](const QString& line) { reported << line; });
+        test::StdoutCapture quiet;
+        auto* failure = test::child<QLabel>(dialog, "failureLabel");
+        test::click(test::child<QToolButton>(dialog, "saveButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failure->isVisible(); }, 10000))
+            << "no message in the dialog; lines:\n" << quiet.lines().join(QLatin1Char('\n')).left(2000).toStdString()
+            << "\nreported: " << reported.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(failure->text().contains(QStringLiteral("The disk is full."))) << failure->text().toStdString();
+        EXPECT_EQ(reported.size(), 1) << "one line for the diagnostics";
+        EXPECT_TRUE(isModalDialogOpen(dialog));
+        EXPECT_EQ(details->toPlainText(), typed) << "what the user typed stays";
+        EXPECT_EQ(integrity(), "ok");
+        EXPECT_EQ(stored().size(), before.size());
+
+        disk.freeSpace();
+        test::click(test::child<QToolButton>(dialog, "saveButton"));
+        ASSERT_TRUE(waitClosed()) << failure->text().toStdString();
+        EXPECT_EQ(integrity(), "ok");
+        const QList<Appointment> after = stored();
+        EXPECT_EQ(after.size(), c.edited ? before.size() : before.size() + 1);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const Appointment& a) { return a.text == typed; }), 1);
+    }
 }
 
 }  // namespace
