@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/fuzz, clang with libFuzzer, ASan and UBSan) and runs each one for
 # a fixed time, starting from its committed seed corpus in tests/fuzz/corpus/<target>/.
-#   scripts/fuzz.sh [seconds-per-target] [target...]
+#   scripts/fuzz.sh [duration-per-target] [target...]
+# The duration is seconds ("600") or a number with a unit ("90s", "10m", "1h"); 10 s when not
+# given, which is what CI runs. Long runs keep what they find: rerunning continues from it.
 # New inputs go to build/fuzz/corpus/<target>/ (the committed seeds are only read); a crash stops
 # the script with the fuzzer's report and leaves the input as build/fuzz/crash-<target>-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-10}
+duration=${1:-10}
 shift || true
+case "$duration" in
+  *h) seconds=$(( ${duration%h} * 3600 )) ;;
+  *m) seconds=$(( ${duration%m} * 60 )) ;;
+  *s) seconds=${duration%s} ;;
+  *) seconds=$duration ;;
+esac
+[[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] ||
+  { echo "fuzz.sh: the duration must be seconds or a number with s, m or h, not '$duration'" >&2; exit 2; }
 build=build/fuzz
 jobs=$(nproc)
 
@@ -35,6 +45,6 @@ for target in "${targets[@]}"; do
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crash-$target-" "$scratch" "tests/fuzz/corpus/$target" 2>"$build/$target.log" ||
     { tail -n 60 "$build/$target.log" >&2; exit 1; }
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$target.log" || true
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' "$build/$target.log" || true
 done
 echo "All fuzz targets ran clean."

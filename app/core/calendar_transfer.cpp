@@ -5,6 +5,7 @@
 #include "sql_statements.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
@@ -13,6 +14,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <thread>
 
 namespace dayvane {
 
@@ -74,10 +77,13 @@ CalendarTransfer::ExportResult exportOn(SQLite::Database& db, const QString& zon
     return result;
 }
 
-CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QByteArray& calendar, const LocalDateTime& now) {
-    // Parsed before anything is written: a file that is not a calendar stores nothing.
-    const QList<ICalendarFile::ImportedEvent> events = ICalendarFile::read(calendar, now);
+void throwIfCancelled(const CalendarTransfer::ImportControl& control) {
+    if (control.cancelled.load()) throw ICalendarCancelled();
+}
 
+CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QList<ICalendarFile::ImportedEvent>& events,
+                                        const CalendarTransfer::ImportControl& control) {
+    throwIfCancelled(control);
     CalendarTransfer::ImportResult result;
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     createSideTables(db);
@@ -103,6 +109,8 @@ CalendarTransfer::ImportResult importOn(SQLite::Database& db, const QByteArray& 
         if (event.simplified) ++result.simplified;
         result.added.append(std::move(a));
     }
+    // A cancel that arrives while the rows go in still leaves the database as it was.
+    throwIfCancelled(control);
     transaction.commit();
     return result;
 }
@@ -115,9 +123,28 @@ QFuture<CalendarTransfer::ExportResult> startExport(AppDatabase& db, QString zon
     });
 }
 
-QFuture<CalendarTransfer::ImportResult> startImport(AppDatabase& db, QByteArray calendar, LocalDateTime now) {
-    return db.withConnection([calendar = std::move(calendar), now](SQLite::Database& connection) {
-        return importOn(connection, calendar, now);
+// Reads the file on a thread of its own; the thread ends with the read (a cancel ends it early).
+QFuture<QList<ICalendarFile::ImportedEvent>> startRead(QByteArray calendar, LocalDateTime now,
+                                                       std::shared_ptr<CalendarTransfer::ImportControl> control) {
+    using Events = QList<ICalendarFile::ImportedEvent>;
+    auto promise = std::make_shared<QPromise<Events>>();
+    QFuture<Events> future = promise->future();
+    promise->start();
+    std::thread([promise, calendar = std::move(calendar), now, control = std::move(control)] {
+        try {
+            promise->addResult(ICalendarFile::read(calendar, now, control.get()));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    }).detach();
+    return future;
+}
+
+QFuture<CalendarTransfer::ImportResult> startImport(AppDatabase& db, QList<ICalendarFile::ImportedEvent> events,
+                                                    std::shared_ptr<CalendarTransfer::ImportControl> control) {
+    return db.withConnection([events = std::move(events), control = std::move(control)](SQLite::Database& connection) {
+        return importOn(connection, events, *control);
     });
 }
 
@@ -129,8 +156,12 @@ QCoro::Task<CalendarTransfer::ExportResult> CalendarTransfer::exportCalendar(std
 }
 
 QCoro::Task<CalendarTransfer::ImportResult> CalendarTransfer::importCalendar(std::shared_ptr<AppDatabase> db,
-                                                                             QByteArray calendar) {
-    QFuture<ImportResult> job = startImport(*db, std::move(calendar), Clock::now());
+                                                                             QByteArray calendar,
+                                                                             std::shared_ptr<ImportControl> control) {
+    if (!control) control = std::make_shared<ImportControl>();
+    QFuture<QList<ICalendarFile::ImportedEvent>> read = startRead(std::move(calendar), Clock::now(), control);
+    QList<ICalendarFile::ImportedEvent> events = co_await read;
+    QFuture<ImportResult> job = startImport(*db, std::move(events), std::move(control));
     co_return co_await job;
 }
 

@@ -1,14 +1,16 @@
 // Moving appointments between a database file and a calendar file (iCalendar, icalendar_file.h).
 //
-// Both operations run as one job on the SQLite worker with the database's connection, so the UI
-// thread only waits for the result.
+// Export runs as one job on the SQLite worker with the database's connection. Import reads and
+// expands the file on a thread of its own (ICalendarFile::read, which may take seconds for a
+// large file) and only then hands the rows to the SQLite worker as one job, so the list, the
+// marks, saves and the midnight pass are not held up by the reading. The UI thread only waits.
 // - Export reads every row of `appointments` (done ones too) and writes one VEVENT each, in id
 //   order. Its UID is "<id>-<file key>@dayvane", where the file key is a random value made once
 //   per database file and kept in the side table `icalendarFile`. A rescheduled appointment gets
 //   a new id, and so a new UID in the next export: a program that imports both exports sees two
 //   events.
-// - Import parses the whole file first (nothing is written when it is not a calendar), then, in
-//   one transaction, inserts one row per new event and records its UID in the side table
+// - Import parses the whole file first (nothing is written when it is not a calendar or the
+//   import is cancelled), then, in one transaction, inserts one row per new event and records its UID in the side table
 //   `icalendarUids` (uid -> appointment id). An event is not new, and is skipped, when its UID is
 //   recorded there already (imported before, whatever became of the row since) or is one of this
 //   file's own exported UIDs.
@@ -16,12 +18,14 @@
 // and the schema version are never changed except for the inserted rows.
 //
 // Thread: call from the UI thread (Clock::now() is read there). Failure: ICalendarError for a
-// file that is not a calendar, SQLite errors as SQLite::Exception; both leave the file as it was
-// and reach the caller at the co_await.
+// file that is not a calendar, ICalendarCancelled when the control's cancel flag was set before
+// the transaction committed, SQLite errors as SQLite::Exception; all leave the database as it
+// was and reach the caller at the co_await.
 #pragma once
 
 #include "app_database.h"
 #include "appointment.h"
+#include "icalendar_file.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,7 +51,11 @@ public:
     };
 
     static QCoro::Task<ExportResult> exportCalendar(std::shared_ptr<AppDatabase> db);
-    static QCoro::Task<ImportResult> importCalendar(std::shared_ptr<AppDatabase> db, QByteArray calendar);
+    // Progress (ImportControl::permille, read from any thread) and cancelling of an import.
+    using ImportControl = ICalendarFile::ReadControl;
+
+    static QCoro::Task<ImportResult> importCalendar(std::shared_ptr<AppDatabase> db, QByteArray calendar,
+                                                    std::shared_ptr<ImportControl> control = {});
 
     // "Imported 12 appointments, 2 simplified" (", 3 already there" when some were skipped).
     static QString importSummary(const ImportResult& result);

@@ -11,8 +11,10 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,8 @@ constexpr qint64 kMicrosPerSecond = 1'000'000;
 // Bounds the walk through a series whose end has to be found one occurrence at a time (rules
 // with COUNT, or a series that has ended); further occurrences are not looked at.
 constexpr int kMaxRecurrenceSteps = 50'000;
+// Observances are charged for their years up to this far past now (or past the latest event).
+constexpr int kZoneYearsAhead = 50;
 const char* const kProductId = "-//Quenmoor//Dayvane//EN";
 const char* const kNoteProperty = "X-DAYVANE-NOTE";
 
@@ -49,6 +53,47 @@ QString fromC(const char* text) { return text ? QString::fromUtf8(text) : QStrin
 [[noreturn]] void fail(int line, const QString& message) {
     throw ICalendarError(QStringLiteral("line %1: %2").arg(line).arg(message).toStdString());
 }
+
+// libical's zone cache is process-wide and not locked.
+std::mutex& libicalMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The file's one budget of repeat-rule steps, its progress and its cancel flag. Progress runs
+// over the parsed lines first and then the events.
+class Work {
+public:
+    explicit Work(ICalendarFile::ReadControl* control) : _control(control) {}
+
+    void setTotal(qint64 total) { _total = std::max<qint64>(1, total); }
+
+    // One more unit of progress; throws ICalendarCancelled once the control asks for it.
+    void advance() {
+        ++_done;
+        if (!_control || (_done & 0xFF) != 1) return;
+        if (_control->cancelled.load(std::memory_order_relaxed)) throw ICalendarCancelled();
+        _control->permille.store(int(std::min<qint64>(1000, _done * 1000 / _total)), std::memory_order_relaxed);
+    }
+
+    // Takes `steps` from the budget; past it the file is refused at `line`, naming `what`.
+    void spend(qint64 steps, int line, const QString& what) {
+        _spent += steps;
+        if (_spent > ICalendarFile::kMaxRepeatSteps)
+            fail(line, QStringLiteral("%1: the file's repeat rules and time zones need more than %2 steps to work "
+                                      "out; nothing was imported")
+                           .arg(what)
+                           .arg(ICalendarFile::kMaxRepeatSteps));
+        if (_control && (_spent & 0x3FF) < steps && _control->cancelled.load(std::memory_order_relaxed))
+            throw ICalendarCancelled();
+    }
+
+private:
+    ICalendarFile::ReadControl* _control;
+    qint64 _total = 1;
+    qint64 _done = 0;
+    qint64 _spent = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Content lines with their line numbers. libical unfolds and parses; the lines are split here
@@ -125,11 +170,13 @@ struct ParsedFile {
     std::vector<int> beginLines;
 };
 
-ParsedFile parseFile(const QByteArray& data) {
+ParsedFile parseFile(const QByteArray& data, Work& work) {
     if (data.size() > ICalendarFile::kMaxFileBytes)
         fail(1, QStringLiteral("the file is larger than %1 MB").arg(ICalendarFile::kMaxFileBytes / (1024 * 1024)));
     checkUtf8(data);
     const std::vector<ContentLine> lines = contentLines(data);
+    // Every line is parsed; an event is about one line in ten.
+    work.setTotal(qint64(lines.size()) + qint64(lines.size()) / 10);
 
     ParsedFile parsed;
     std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
@@ -141,7 +188,11 @@ ParsedFile parseFile(const QByteArray& data) {
     for (const ContentLine& line : lines) {
         const bool begins = hasName(line.text, "BEGIN");
         const bool ends = hasName(line.text, "END");
+        work.advance();
         if (begins) {
+            // Checked before libical sees the line, so that nothing deeper is ever built.
+            if (open.size() >= size_t(ICalendarFile::kMaxNesting))
+                fail(line.line, QStringLiteral("components nested deeper than %1 levels").arg(ICalendarFile::kMaxNesting));
             open.push_back({componentName(line.text), line.line});
             parsed.beginLines.push_back(line.line);
         } else if (ends) {
@@ -164,15 +215,24 @@ ParsedFile parseFile(const QByteArray& data) {
     return parsed;
 }
 
-// Walks the components in pre-order and hands each one its BEGIN line.
+// Walks the components in pre-order and hands each one its BEGIN line. Iterative, so that the
+// depth of the file does not reach the stack.
 template <typename F>
-void forEachComponent(icalcomponent* component, const std::vector<int>& beginLines, size_t& index, F&& visit) {
-    const int line = index < beginLines.size() ? beginLines[index] : 0;
-    ++index;
-    visit(component, line);
-    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-        forEachComponent(child, beginLines, index, visit);
+void forEachComponent(icalcomponent* root, const std::vector<int>& beginLines, size_t& index, F&& visit) {
+    std::vector<icalcomponent*> pending{root};
+    std::vector<icalcomponent*> children;
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        const int line = index < beginLines.size() ? beginLines[index] : 0;
+        ++index;
+        visit(component, line);
+        children.clear();
+        for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+            children.push_back(child);
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 
@@ -221,13 +281,25 @@ void checkErrors(const ParsedFile& parsed) {
 
 bool isUtcTime(const icaltimetype& t) { return icaltime_is_utc(t); }
 
+// Whether libical can place the time: it parses "19964404" as month 44 without complaint, and
+// its conversions index tables by month.
+bool isPlaceable(const icaltimetype& t) {
+    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
+    if (t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) return false;
+    return t.is_date || (t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
+}
+
 // The instant of a time with a zone (or UTC), or the local clock reading of a floating time; an
-// all-day date is local midnight of that date.
+// all-day date is local midnight of that date. Expects a placeable time.
 LocalDateTime toLocal(const icaltimetype& t) {
     if (t.is_date) return LocalDateTime::local(t.year, t.month, t.day);
     if (isUtcTime(t) || t.zone) {
+        // Years 1 to 9999, whatever libical computes for the far ends.
+        constexpr qint64 kFirstSecond = -62135596800;
+        constexpr qint64 kLastSecond = 253402300799;
         icaltimezone* zone = isUtcTime(t) ? icaltimezone_get_utc_timezone() : const_cast<icaltimezone*>(t.zone);
-        const qint64 seconds = static_cast<qint64>(icaltime_as_timet_with_zone(t, zone));
+        const qint64 seconds =
+            std::clamp<qint64>(static_cast<qint64>(icaltime_as_timet_with_zone(t, zone)), kFirstSecond, kLastSecond);
         return LocalDateTime::fromMicrosecondsSinceEpoch(seconds * kMicrosPerSecond);
     }
     return LocalDateTime::local(t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -377,31 +449,220 @@ RepeatCode repeatCodeFor(const icalrecurrencetype& rule, const icaltimetype& occ
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Time zones in the file
+
+// At most how many changes a time zone observance's rule makes in a year, or 0 when it is not a
+// yearly rule by month and day. libical expands an observance change by change from its start,
+// so a rule that repeats more often makes any use of the zone unbounded.
+int changesPerYear(const icalrecurrencetype& rule) {
+    if (rule.freq != ICAL_YEARLY_RECURRENCE) return 0;
+    if (arraySize(rule.by_second, ICAL_BY_SECOND_SIZE) || arraySize(rule.by_minute, ICAL_BY_MINUTE_SIZE) ||
+        arraySize(rule.by_hour, ICAL_BY_HOUR_SIZE) || arraySize(rule.by_year_day, ICAL_BY_YEARDAY_SIZE) ||
+        arraySize(rule.by_week_no, ICAL_BY_WEEKNO_SIZE) || arraySize(rule.by_set_pos, ICAL_BY_SETPOS_SIZE))
+        return 0;
+    const int months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    const int monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    int days = 0;  // a plain weekday is up to five days of a month
+    for (int i = 0; i < arraySize(rule.by_day, ICAL_BY_DAY_SIZE); ++i)
+        days += icalrecurrencetype_day_position(rule.by_day[i]) == 0 ? 5 : 1;
+    if ((days || monthDays) && months == 0) return 0;
+    const int perMonth = days && monthDays ? std::min(days, monthDays) : std::max({1, days, monthDays});
+    return std::max(1, months) * perMonth;
+}
+
+QString zoneName(icalcomponent* zone) {
+    icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+    return tzid ? fromC(icalproperty_get_tzid(tzid)) : QString();
+}
+
+// Refuses observances that do not repeat yearly and charges every zone the file defines with the
+// changes libical may expand for it: from each observance's start to kZoneYearsAhead past now or
+// past the latest event, whichever is later. A TZID defined twice is charged its dearer copy.
+void checkZones(const ParsedFile& parsed, const LocalDateTime& now, Work& work) {
+    int lastYear = now.year() + kZoneYearsAhead;
+    for (const ComponentPtr& root : parsed.roots) {
+        for (icalcomponent* event = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
+            if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
+                lastYear = std::max(lastYear, icalproperty_get_dtstart(start).year + 5);
+        }
+    }
+    size_t index = 0;
+    for (const ComponentPtr& root : parsed.roots) {
+        struct Charge {
+            qint64 steps = 0;
+            int line = 0;
+            QString what;
+        };
+        QHash<QString, Charge> zones;
+        icalcomponent* zone = nullptr;
+        Charge current;
+        auto close = [&] {
+            if (!zone) return;
+            Charge& charged = zones[zoneName(zone)];
+            if (current.steps > charged.steps) charged = current;
+            zone = nullptr;
+        };
+        forEachComponent(root.get(), parsed.beginLines, index, [&](icalcomponent* component, int line) {
+            const icalcomponent_kind kind = icalcomponent_isa(component);
+            if (kind == ICAL_VTIMEZONE_COMPONENT) {
+                close();
+                zone = component;
+                current = {0, line, QStringLiteral("VTIMEZONE (TZID %1)").arg(zoneName(component))};
+                return;
+            }
+            if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) return;
+            icalcomponent* parent = icalcomponent_get_parent(component);
+            if (!parent || icalcomponent_isa(parent) != ICAL_VTIMEZONE_COMPONENT) return;
+            const QString what = QStringLiteral("%1 of VTIMEZONE (TZID %2)").arg(kindName(component), zoneName(parent));
+            icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+            const int startYear = startProperty ? icalproperty_get_dtstart(startProperty).year : now.year();
+            const qint64 years = std::max(1, lastYear - startYear + 1);
+            for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+                icalrecurrencetype rule = icalproperty_get_rrule(p);
+                const int perYear = changesPerYear(rule);
+                if (perYear == 0) {
+                    char* text = icalrecurrencetype_as_string_r(&rule);
+                    const QString ruleText = fromC(text);
+                    std::free(text);
+                    fail(line, QStringLiteral("%1 repeats with RRULE:%2; time zone changes may only repeat yearly, "
+                                              "by month and day")
+                                   .arg(what, ruleText));
+                }
+                current.steps += years * perYear;
+            }
+            current.steps += icalcomponent_count_properties(component, ICAL_RDATE_PROPERTY) + 1;
+        });
+        close();
+        for (const Charge& charge : std::as_const(zones)) work.spend(charge.steps, charge.line, charge.what);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion
+
 struct Occurrence {
     icaltimetype time;
     bool upcoming = false;  // false: the series has ended and this is its last occurrence
 };
 
-bool isExcluded(const icaltimetype& t, const QList<icaltimetype>& excluded) {
-    for (const icaltimetype& e : excluded) {
-        if (toLocal(e).isSameInstant(toLocal(t))) return true;
-    }
-    return false;
+// The excluded instants (microseconds since the epoch), sorted.
+using Exclusions = std::vector<qint64>;
+
+bool isExcluded(const icaltimetype& t, const Exclusions& excluded) {
+    return !excluded.empty() &&
+           std::binary_search(excluded.begin(), excluded.end(), toLocal(t).microsecondsSinceEpoch());
 }
 
+// At most how many candidates one period of the rule (its year, month, week, day...) has, for
+// BYSETPOS to pick from.
+qint64 candidatesPerPeriod(const icalrecurrencetype& rule) {
+    const qint64 months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    const qint64 monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const qint64 yearDays = arraySize(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const qint64 weeks = arraySize(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    const qint64 days = arraySize(rule.by_day, ICAL_BY_DAY_SIZE);
+    qint64 perPeriod = 1;
+    switch (rule.freq) {
+    case ICAL_YEARLY_RECURRENCE:
+        if (yearDays) perPeriod = yearDays;
+        else if (weeks) perPeriod = weeks * 7;
+        else if (monthDays) perPeriod = (months ? months : 12) * monthDays;
+        else if (days) perPeriod = months ? months * days * 5 : days * 53;
+        else perPeriod = std::max<qint64>(1, months);
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        perPeriod = monthDays ? monthDays : (days ? days * 5 : 1);
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        perPeriod = std::max<qint64>(1, days);
+        break;
+    default:
+        break;
+    }
+    return perPeriod * std::max(1, arraySize(rule.by_hour, ICAL_BY_HOUR_SIZE)) *
+           std::max(1, arraySize(rule.by_minute, ICAL_BY_MINUTE_SIZE)) *
+           std::max(1, arraySize(rule.by_second, ICAL_BY_SECOND_SIZE));
+}
+
+// Whether the rule can never give an occurrence: its months and days of the month never meet
+// (30 February), or every BYSETPOS lies past the candidates of a period. libical would look for
+// each occurrence through centuries.
+bool neverOccurs(const icalrecurrencetype& rule) {
+    const int setPositions = arraySize(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    if (setPositions > 0) {
+        const qint64 candidates = candidatesPerPeriod(rule);
+        bool reachable = false;
+        for (int i = 0; i < setPositions && !reachable; ++i) reachable = std::abs(rule.by_set_pos[i]) <= candidates;
+        if (!reachable) return true;
+    }
+    const int monthDays = arraySize(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    if (monthDays == 0) return false;
+    static const int kLongest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int months = arraySize(rule.by_month, ICAL_BY_MONTH_SIZE);
+    for (int month = 1; month <= 12; ++month) {
+        bool listed = months == 0;
+        for (int i = 0; i < months && !listed; ++i) listed = icalrecurrencetype_month_month(rule.by_month[i]) == month;
+        if (!listed) continue;
+        for (int i = 0; i < monthDays; ++i) {
+            if (std::abs(rule.by_month_day[i]) <= kLongest[month - 1]) return false;
+        }
+    }
+    return true;
+}
+
+// Drops values that a BY list repeats (BYMONTHDAY=29,29,30,31): with BYSETPOS, libical then
+// searches for seconds per occurrence. The order of the rest is kept.
+void dropRepeatedValues(short* values, int capacity) {
+    const int n = arraySize(values, capacity);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::find(values, values + kept, values[i]) == values + kept) values[kept++] = values[i];
+    }
+    for (int i = kept; i < n; ++i) values[i] = ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+void dropRepeatedValues(icalrecurrencetype& rule) {
+    dropRepeatedValues(rule.by_second, ICAL_BY_SECOND_SIZE);
+    dropRepeatedValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    dropRepeatedValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
+    dropRepeatedValues(rule.by_day, ICAL_BY_DAY_SIZE);
+    dropRepeatedValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    dropRepeatedValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    dropRepeatedValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    dropRepeatedValues(rule.by_month, ICAL_BY_MONTH_SIZE);
+    dropRepeatedValues(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+}
+
+// Where the expansion of one event is charged: the file's budget, the event's line and name.
+struct Charge {
+    Work& work;
+    int line;
+    QString what;
+
+    void step() { work.spend(1, line, what); }
+};
+
 // The first occurrence at or after now, or the last one when all have passed.
-Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& start, const QList<icaltimetype>& excluded,
-                          const LocalDateTime& now) {
+Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& start, const Exclusions& excluded,
+                          const LocalDateTime& now, Charge& charge) {
     if (isUpcoming(start, now) && !isExcluded(start, excluded)) return {start, true};
+    // The occurrences come in the start's own form; comparing them with now in that form spares
+    // a local time conversion per step.
+    const icaltimetype threshold = nowLike(start, now);
+    auto upcoming = [&threshold](const icaltimetype& t) { return icaltime_compare(t, threshold) >= 0; };
     if (rule.count == 0) {
         // Without COUNT libical can jump straight to now.
         IteratorPtr jump(icalrecur_iterator_new(rule, start));
         if (jump && icalrecur_iterator_set_start(jump.get(), nowLike(start, now))) {
             for (int step = 0; step < kMaxRecurrenceSteps; ++step) {
+                charge.step();
                 const icaltimetype t = icalrecur_iterator_next(jump.get());
                 if (icaltime_is_null_time(t)) break;
                 if (isExcluded(t, excluded)) continue;
-                if (isUpcoming(t, now)) return {t, true};
+                if (upcoming(t)) return {t, true};
             }
         }
     }
@@ -409,10 +670,11 @@ Occurrence nextOccurrence(const icalrecurrencetype& rule, const icaltimetype& st
     icaltimetype last = start;
     if (!walk) return {start, false};
     for (int step = 0; step < kMaxRecurrenceSteps; ++step) {
+        charge.step();
         const icaltimetype t = icalrecur_iterator_next(walk.get());
         if (icaltime_is_null_time(t)) break;
         if (isExcluded(t, excluded)) continue;
-        if (isUpcoming(t, now)) return {t, true};
+        if (upcoming(t)) return {t, true};
         last = t;
     }
     return {last, false};
@@ -441,6 +703,17 @@ void readAlarm(icalcomponent* event, Appointment& a) {
     if (related && icalparameter_get_related(related) == ICAL_RELATED_END) return;
     const int seconds = icaldurationtype_as_int(value.duration);
     if (seconds < 0) a.early = (-static_cast<qint64>(seconds)) / 60;
+}
+
+// ";RECURRENCE-ID;TZID=Europe/Berlin:20261222T090000", or without the TZID part.
+QString recurrenceKey(icalproperty* recurrenceId) {
+    QString key = QStringLiteral(";RECURRENCE-ID");
+    if (icalparameter* tzid = icalproperty_get_first_parameter(recurrenceId, ICAL_TZID_PARAMETER))
+        key += QStringLiteral(";TZID=") + fromC(icalparameter_get_tzid(tzid));
+    char* value = icalproperty_get_value_as_string_r(recurrenceId);
+    key += QLatin1Char(':') + fromC(value);
+    std::free(value);
+    return key;
 }
 
 QString derivedUid(icalcomponent* event) {
@@ -473,31 +746,39 @@ QList<icaltimetype> timesOf(icalcomponent* event, icalproperty_kind kind) {
     return times;
 }
 
-ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const LocalDateTime& now) {
+ICalendarFile::ImportedEvent readEvent(icalcomponent* event, int line, const LocalDateTime& now, Work& work) {
     icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!startProperty) fail(line, QStringLiteral("%1 has no DTSTART").arg(describe(event)));
     icaltimetype start = icalcomponent_get_dtstart(event);
-    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start))
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || !isPlaceable(start))
         fail(line, QStringLiteral("%1 has no valid DTSTART").arg(describe(event)));
 
     ICalendarFile::ImportedEvent imported;
     const QString uid = uidOf(event);
     imported.uid = uid.isEmpty() ? derivedUid(event) : uid;
 
-    const QList<icaltimetype> excluded = timesOf(event, ICAL_EXDATE_PROPERTY);
+    Exclusions excluded;
+    for (const icaltimetype& t : timesOf(event, ICAL_EXDATE_PROPERTY)) {
+        if (!isPlaceable(t)) fail(line, QStringLiteral("%1 has an EXDATE that is not a date").arg(describe(event)));
+        excluded.push_back(toLocal(t).microsecondsSinceEpoch());
+    }
+    std::sort(excluded.begin(), excluded.end());
     const int rules = icalcomponent_count_properties(event, ICAL_RRULE_PROPERTY);
-    const bool extraDates = icalcomponent_count_properties(event, ICAL_RDATE_PROPERTY) > 0 || !excluded.isEmpty();
+    const bool extraDates = icalcomponent_count_properties(event, ICAL_RDATE_PROPERTY) > 0 || !excluded.empty();
 
     icaltimetype occurrence = start;
     RepeatCode repeat;
     bool simplified = extraDates || rules > 1;
     if (rules > 0) {
-        const icalrecurrencetype rule =
-            icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
-        if (rule.freq == ICAL_NO_RECURRENCE) {
+        icalrecurrencetype rule = icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
+        dropRepeatedValues(rule);
+        if (!icaltime_is_null_time(rule.until) && !isPlaceable(rule.until))
+            fail(line, QStringLiteral("%1 has an RRULE whose UNTIL is not a date").arg(describe(event)));
+        if (rule.freq == ICAL_NO_RECURRENCE || neverOccurs(rule)) {
             simplified = true;
         } else {
-            const Occurrence next = nextOccurrence(rule, start, excluded, now);
+            Charge charge{work, line, describe(event)};
+            const Occurrence next = nextOccurrence(rule, start, excluded, now, charge);
             occurrence = next.time;
             const LocalDateTime local = toLocal(occurrence);
             const bool sameDay = occurrence.is_date ||
@@ -614,6 +895,7 @@ void addNote(icalcomponent* component, const QString& note) {
 }  // namespace
 
 QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& zoneId, const LocalDateTime& stamp) {
+    const std::lock_guard<std::mutex> lock(libicalMutex());
     ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
@@ -672,9 +954,13 @@ QByteArray ICalendarFile::write(const QList<ExportItem>& items, const QString& z
     return out;
 }
 
-QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, const LocalDateTime& now) {
-    const ParsedFile parsed = parseFile(data);
+QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, const LocalDateTime& now,
+                                                        ReadControl* control) {
+    const std::lock_guard<std::mutex> lock(libicalMutex());
+    Work work(control);
+    const ParsedFile parsed = parseFile(data, work);
     checkErrors(parsed);
+    checkZones(parsed, now, work);
 
     // Series that the file holds, so that their changed instances can be left out.
     QSet<QString> seriesUids;
@@ -693,18 +979,23 @@ QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, 
         forEachComponent(root.get(), parsed.beginLines, index, [&](icalcomponent* component, int line) {
             if (icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) return;
             if (icalcomponent_isa(icalcomponent_get_parent(component)) != ICAL_VCALENDAR_COMPONENT) return;
+            work.advance();
             const QString uid = uidOf(component);
-            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY) && !uid.isEmpty() &&
-                seriesUids.contains(uid)) {
+            icalproperty* recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+            if (recurrenceId && !uid.isEmpty() && seriesUids.contains(uid)) {
                 seriesWithChanges.insert(uid);
                 return;
             }
-            events.append(readEvent(component, line, now));
+            events.append(readEvent(component, line, now, work));
+            // Without its series, a changed instance is an event of its own: instances of one
+            // series share their UID and differ by RECURRENCE-ID.
+            if (recurrenceId) events.back().uid += recurrenceKey(recurrenceId);
         });
     }
     for (ImportedEvent& event : events) {
         if (seriesWithChanges.contains(event.uid)) event.simplified = true;
     }
+    if (control) control->permille = 1000;
     return events;
 }
 

@@ -20,14 +20,27 @@
 // with a zone (TZID or UTC) are converted to the process's local time; floating times, and times
 // whose TZID neither the file nor libical knows, are taken as local time. A VALARM with a relative trigger before the start sets `early` (whole minutes)
 // and hasNotification; any other trigger sets hasNotification only. Instances that override one
-// occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself.
+// occurrence of a series (RECURRENCE-ID) are dropped when the file holds the series itself;
+// without it each is an event of its own, keyed by its UID and RECURRENCE-ID.
 //
-// Thread: any, one call at a time per process (libical keeps a process-wide zone cache).
+// Bounds against hostile files: components nest at most kMaxNesting deep (counted on the text,
+// before libical builds anything); time zone observances (STANDARD, DAYLIGHT) may only repeat
+// yearly, by month and day; one budget of kMaxRepeatSteps covers every repeat-rule step and the
+// expected time zone expansion of the whole file. A rule that can never occur (30 February) is
+// not expanded: the event imports at its start, simplified. Values a rule's list repeats count
+// once.
+//
+// Thread: any; calls are serialised inside (libical keeps a process-wide zone cache), so an
+// import may be read on a thread of its own while an export is written elsewhere.
 // Failure: read() throws ICalendarError, and returns nothing, for a file that is not a calendar:
 // over kMaxFileBytes, not UTF-8, a NUL byte, a content line over kMaxLineBytes, END without
-// BEGIN, a file that ends inside a component, no VCALENDAR, a component outside VCALENDAR, any
-// error libical reports in a component, or a VEVENT without a valid DTSTART. The message starts
-// with "line N: " and names the component where one is concerned.
+// BEGIN, a file that ends inside a component, nesting deeper than kMaxNesting, no VCALENDAR, a
+// component outside VCALENDAR, any error libical reports in a component, a VEVENT without a
+// valid DTSTART, a date libical cannot place (month 44) in DTSTART, EXDATE or UNTIL, an
+// observance that repeats other than yearly, or a file whose rules need more than
+// kMaxRepeatSteps. The message starts with "line N: " and names the component where one is
+// concerned. It throws ICalendarCancelled, and returns nothing, once the control's cancel flag
+// is set.
 #pragma once
 
 #include "appointment.h"
@@ -37,6 +50,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace dayvane {
@@ -46,10 +60,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The read was cancelled through its control; nothing was returned.
+class ICalendarCancelled : public std::runtime_error {
+public:
+    ICalendarCancelled() : std::runtime_error("the import was cancelled") {}
+};
+
 class ICalendarFile {
 public:
     static constexpr qint64 kMaxFileBytes = 50LL * 1024 * 1024;
     static constexpr qint64 kMaxLineBytes = 1024LL * 1024;
+    static constexpr int kMaxNesting = 16;
+    static constexpr qint64 kMaxRepeatSteps = 2'000'000;
+
+    // Shared between the thread that reads and the one that watches: the reader updates
+    // `permille` (0..1000) as it goes, sets 1000 when it has read the file, and stops soon after
+    // `cancelled` is set.
+    struct ReadControl {
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> permille{0};
+    };
 
     struct ExportItem {
         Appointment appointment;
@@ -57,7 +87,9 @@ public:
     };
 
     struct ImportedEvent {
-        QString uid;  // the event's UID, or one derived from its content when it has none
+        // The event's UID, or one derived from its content when it has none; for a changed
+        // instance whose series is not in the file, "<UID>;RECURRENCE-ID[;TZID=<zone>]:<value>".
+        QString uid;
         Appointment appointment;  // no id; done 0; origRepeats the day (or the clamp day)
         bool simplified = false;  // its rule or its extra dates could not be kept
     };
@@ -67,8 +99,8 @@ public:
     static QByteArray write(const QList<ExportItem>& items, const QString& zoneId, const LocalDateTime& stamp);
 
     // The events of every VCALENDAR in `data`, in file order. See the header comment for what
-    // throws.
-    static QList<ImportedEvent> read(const QByteArray& data, const LocalDateTime& now);
+    // throws. `control` may be null; when given it must outlive the call.
+    static QList<ImportedEvent> read(const QByteArray& data, const LocalDateTime& now, ReadControl* control = nullptr);
 
     // The IANA name of the process's local zone ("Europe/Berlin"; "UTC" when unknown).
     static QString systemZoneId();

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -150,6 +151,21 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _calendarFileMessage->setWordWrap(true);
     _calendarFileMessage->hide();
     layout->addWidget(_calendarFileMessage);
+    _importProgressRow = new QWidget(this);
+    auto* progressLayout = new QHBoxLayout(_importProgressRow);
+    progressLayout->setContentsMargins(4, 0, 4, 0);
+    _importProgress = new QProgressBar(_importProgressRow);
+    _importProgress->setObjectName(QStringLiteral("importProgress"));
+    _importProgress->setRange(0, 1000);
+    _importProgress->setTextVisible(false);
+    _importProgress->setAccessibleName(QStringLiteral("Import progress"));
+    auto* cancelImport = new QPushButton(QStringLiteral("Cancel"), _importProgressRow);
+    cancelImport->setObjectName(QStringLiteral("cancelImport"));
+    connect(cancelImport, &QPushButton::clicked, this, [this] { _state->cancelImport(); });
+    progressLayout->addWidget(_importProgress, 1);
+    progressLayout->addWidget(cancelImport);
+    _importProgressRow->hide();
+    layout->addWidget(_importProgressRow);
 
     _version = new QLabel(QStringLiteral("Version: ") + SettingsDialogState::kVersion, this);
     _version->setFont(sized(kLineSize));
@@ -307,6 +323,8 @@ void SettingsDialog::refresh() {
     _calendarFileMessage->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     _calendarFileMessage->setText(s.calendarFileMessage());
     _calendarFileMessage->setVisible(!s.calendarFileMessage().isEmpty());
+    _importProgressRow->setVisible(s.showsImportProgress());
+    _importProgress->setValue(s.importPermille());
     _version->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     _okButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: 500; background: transparent; }"

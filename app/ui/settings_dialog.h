@@ -21,6 +21,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 
@@ -74,6 +75,8 @@ private:
     QLabel* _importLabel;
     QLabel* _exportLabel;
     QLabel* _calendarFileMessage;
+    QWidget* _importProgressRow;  // a bar and Cancel, while a large or slow import runs
+    QProgressBar* _importProgress;
     CalendarFileChooser _chooseCalendarFile;
     QLabel* _version;
     QLabel* _link;

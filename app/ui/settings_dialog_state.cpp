@@ -8,6 +8,7 @@
 #include "storage_failure.h"
 #include "url_launcher.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cmath>
@@ -26,9 +27,27 @@ QString failureText(const std::exception& error) {
 
 }  // namespace
 
+struct SettingsDialogState::Import {
+    std::shared_ptr<CalendarTransfer::ImportControl> control = std::make_shared<CalendarTransfer::ImportControl>();
+    QElapsedTimer running;
+};
+
 SettingsDialogState::SettingsDialogState(double fontSize, std::function<void(double)> onFontSizeChanged,
                                            QWidget* dialog)
-    : QObject(dialog), _dialog(dialog), _onFontSizeChanged(std::move(onFontSizeChanged)), _tempFontSize(fontSize) {}
+    : QObject(dialog), _dialog(dialog), _onFontSizeChanged(std::move(onFontSizeChanged)), _tempFontSize(fontSize) {
+    _importProgressTimer.setInterval(100);
+    connect(&_importProgressTimer, &QTimer::timeout, this, [this] {
+        if (!_import) return;
+        _importShowsProgress = _importShowsProgress || _import->running.elapsed() >= kProgressDelayMs;
+        emit changed();
+    });
+}
+
+int SettingsDialogState::importPermille() const { return _import ? _import->control->permille.load() : 0; }
+
+void SettingsDialogState::cancelImport() {
+    if (_import) _import->control->cancelled = true;
+}
 
 void SettingsDialogState::takeColorModeOnce() {
     if (_colorModeTaken || !_dialog) return;
@@ -98,19 +117,32 @@ QString SettingsDialogState::colorModeLabel(ColorMode mode) {
 QString SettingsDialogState::websiteHost() { return QUrl(kWebsite).host(); }
 
 QCoro::Task<void> SettingsDialogState::importCalendarFile(QString path) {
+    if (_import) co_return;
     QPointer<SettingsDialogState> self(this);
     const std::function<void()> changed = _onAppointmentsChanged;
+    const std::shared_ptr<Import> import = std::make_shared<Import>();
+    import->running.start();
+    _import = import;
+    _importShowsProgress = QFileInfo(path).size() >= kProgressFileBytes;
+    _importProgressTimer.start();
+    emit this->changed();
     QString message;
     CalendarTransfer::ImportResult result;
     bool imported = false;
     try {
         const QByteArray calendar = CalendarTransfer::readFile(path);
         std::shared_ptr<AppDatabase> db = co_await DatabaseHelper::instance().database();
-        result = co_await CalendarTransfer::importCalendar(db, calendar);
+        result = co_await CalendarTransfer::importCalendar(db, calendar, import->control);
         imported = true;
         message = CalendarTransfer::importSummary(result);
+    } catch (const ICalendarCancelled&) {
+        message = QStringLiteral("Import cancelled; nothing was added");
     } catch (const std::exception& error) {
         message = QStringLiteral("Import failed: ") + failureText(error);
+    }
+    if (self) {
+        self->_import.reset();
+        self->_importProgressTimer.stop();
     }
     if (imported) {
         for (const Appointment& appointment : result.added) co_await AlarmHelper::instance().setAlarm(appointment);

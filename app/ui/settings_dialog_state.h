@@ -14,11 +14,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace dayvane {
 
@@ -55,10 +58,20 @@ public:
     // the reminder of every new appointment as a save in the editor does, and then calls the
     // appointments-changed callback so the pages refresh. Export writes every appointment to
     // `path`. Either way the result line, or what went wrong, becomes calendarFileMessage(); the
-    // store and the file are left as they were on failure. The dialog may close meanwhile.
+    // store and the file are left as they were on failure. The dialog may close meanwhile (the
+    // import goes on). One import at a time: a second one while one runs is ignored.
     QCoro::Task<void> importCalendarFile(QString path);
     QCoro::Task<void> exportCalendarFile(QString path);
     const QString& calendarFileMessage() const { return _calendarFileMessage; }
+    // While an import runs: whether to show its progress (a file of kProgressFileBytes or more,
+    // or one still running after kProgressDelayMs), how far it is (0..1000, refreshed through
+    // changed()), and Cancel, which leaves the store as it was unless the rows are already in.
+    static constexpr qint64 kProgressFileBytes = 256 * 1024;
+    static constexpr int kProgressDelayMs = 500;
+    bool importing() const { return _import != nullptr; }
+    bool showsImportProgress() const { return _import && _importShowsProgress; }
+    int importPermille() const;
+    void cancelImport();
     void setOnAppointmentsChanged(std::function<void()> callback) { _onAppointmentsChanged = std::move(callback); }
 
     // "18" for 18.0 and for 17.9: the whole-number part.
@@ -81,6 +94,10 @@ private:
     ColorMode _tempColorMode = ColorMode::pink;
     bool _colorModeTaken = false;
     QString _calendarFileMessage;
+    struct Import;
+    std::shared_ptr<Import> _import;
+    bool _importShowsProgress = false;
+    QTimer _importProgressTimer;
     std::function<void()> _onAppointmentsChanged;
 };
 

@@ -4,11 +4,14 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "fresh_store.h"
+#include "hostile_calendars.h"
 #include "icalendar_file.h"
 #include "store_test_util.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,73 @@ TEST(CalendarTransfer, AFileThatIsNotACalendarChangesNothing) {
     EXPECT_EQ(after.schema + "\n", DatabaseHelper::kCreateTableStatement);
     EXPECT_EQ(after.userVersion, 1);
     EXPECT_EQ(after.rows.size(), 3);
+}
+
+TEST(CalendarTransfer, HostileFilesAreRefusedWithoutChangesOrImportedApart) {
+    FakeClock clock(kNow);
+    ScopedClock scoped(&clock);
+    test::FreshStore fresh;
+    awaitTask(DatabaseHelper::instance().insertAppointment(test::appointmentAt(kNow, 9, 0, "kept", 3)));
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case refused[] = {
+        {"30,000 nested components", test::deeplyNestedCalendar()},
+        {"a zone that changes every second", test::everySecondZoneCalendar()},
+        {"200 events every minute", test::everyMinuteCalendar()},
+    };
+    const FileState before = fileState(fresh.databasePath());
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(awaitTask(CalendarTransfer::importCalendar(db(), c.data), 60000), ICalendarError);
+        EXPECT_EQ(fileState(fresh.databasePath()), before);
+    }
+    // Three moved instances of a series the file does not hold are three appointments.
+    const CalendarTransfer::ImportResult orphans =
+        awaitTask(CalendarTransfer::importCalendar(db(), test::orphanInstancesCalendar()));
+    EXPECT_EQ(orphans.added.size(), 3);
+    EXPECT_EQ(orphans.alreadyPresent, 0);
+    EXPECT_EQ(awaitTask(CalendarTransfer::importCalendar(db(), test::orphanInstancesCalendar())).alreadyPresent, 3);
+}
+
+TEST(CalendarTransfer, ACancelledImportChangesNothing) {
+    FakeClock clock(kNow);
+    ScopedClock scoped(&clock);
+    test::FreshStore fresh;
+    awaitTask(DatabaseHelper::instance().insertAppointment(test::appointmentAt(kNow, 9, 0, "kept", 3)));
+    const FileState before = fileState(fresh.databasePath());
+
+    auto cancelled = std::make_shared<CalendarTransfer::ImportControl>();
+    cancelled->cancelled = true;
+    EXPECT_THROW(awaitTask(CalendarTransfer::importCalendar(db(), test::orphanInstancesCalendar(), cancelled)),
+                 ICalendarCancelled);
+    EXPECT_EQ(fileState(fresh.databasePath()), before);
+
+    // Cancelled while the rules are worked out, from the thread that waits.
+    auto midway = std::make_shared<CalendarTransfer::ImportControl>();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (midway->permille.load() > 0) midway->cancelled = true;
+    });
+    poll.start(1);
+    EXPECT_THROW(awaitTask(CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(30), midway), 60000),
+                 ICalendarCancelled);
+    EXPECT_EQ(fileState(fresh.databasePath()), before);
+}
+
+TEST(CalendarTransfer, TheStoreAnswersWhileAFileIsWorkedOut) {
+    FakeClock clock(kNow);
+    ScopedClock scoped(&clock);
+    test::FreshStore fresh;
+    // Some seconds of repeat rules, within the file's budget.
+    auto control = std::make_shared<CalendarTransfer::ImportControl>();
+    QCoro::Task<CalendarTransfer::ImportResult> running =
+        CalendarTransfer::importCalendar(db(), test::everyMinuteCalendar(15), control);
+    EXPECT_TRUE(awaitTask(DatabaseHelper::instance().getUpcomingAppointments(kNow)).isEmpty());
+    EXPECT_LT(control->permille.load(), 1000) << "the store answered only once the file was read";
+    EXPECT_EQ(awaitTask(std::move(running), 60000).added.size(), 15);
+    EXPECT_EQ(control->permille.load(), 1000);
 }
 
 TEST(CalendarTransfer, UnreadableRowsAreLeftOutOfTheExportAndCounted) {

@@ -1,6 +1,7 @@
 // Calendar files without a store: which rules become which repeat codes, where an event lands
 // relative to now, time zones, reminders, files from other programs and files that must be
 // rejected. Runs under every test zone.
+#include "hostile_calendars.h"
 #include "icalendar_file.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ TEST(ICalendarImport, RulesBecomeRepeatCodesOrAreSimplified) {
         {"yearly", "DTSTART:20200301T090000\r\nRRULE:FREQ=YEARLY\r\n", "2027-03-01", 7, 1, false},
         {"last day of the month", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n", "2026-12-31", 8, 31, false},
         {"day 31 clamped", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
+        {"day 31 clamped, a day given twice", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,29,30,31;BYSETPOS=-1\r\n", "2026-12-31", 31, 31, false},
+        {"a position past the month's candidates", "DTSTART:20260131T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-9\r\n", "2026-01-31", 0, 31, true},
         {"day 30 clamped", "DTSTART:20270130T090000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1\r\n", "2027-01-30", 30, 30, false},
         {"count", "DTSTART:20261218T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n", "2026-12-18", 0, 18, true},
         {"until", "DTSTART:20261218T090000\r\nRRULE:FREQ=WEEKLY;UNTIL=20270301T000000\r\n", "2026-12-18", 0, 18, true},
@@ -226,6 +229,9 @@ TEST(ICalendarImport, MalformedFilesAreRejectedWithTheLine) {
         {"missing END:VCALENDAR", good.left(good.indexOf("END:VCALENDAR")), "ends inside VCALENDAR (begun at line 1)"},
         {"UTF-16", QByteArray("\xFF\xFE") + QByteArray("B\0E\0G\0", 6), "line 1: the text is not UTF-8"},
         {"Latin-1 in line 8", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:caf\xE9\r\n")), "line 8: the text is not UTF-8"},
+        {"overlong encoding", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:a\xC0\xAF\r\n")), "line 8: the text is not UTF-8"},
+        {"encoded surrogate", calendar(event("DTSTART:20270105T093000\r\nSUMMARY:a\xED\xA0\x80\r\n")), "line 8: the text is not UTF-8"},
+        {"cut sequence at the end", calendar(event("DTSTART:20270105T093000\r\n")) + "X-A:\xE2\x82", "line 10: the text is not UTF-8"},
         {"NUL byte", calendar(event(QByteArray("DTSTART:20270105T093000\r\nSUMMARY:a\0b\r\n", 38))), "line 8: the line holds a NUL"},
         {"huge line", hugeLine, "line 8: content line longer than"},
         {"over 50 MB", tooBig, "larger than 50 MB"},
@@ -238,6 +244,12 @@ TEST(ICalendarImport, MalformedFilesAreRejectedWithTheLine) {
         {"event outside a calendar", event("DTSTART:20270105T093000\r\n"), "line 1: VEVENT outside VCALENDAR"},
         {"property without value", calendar(event("DTSTART:20270105T093000\r\nSUMMARY=x\r\n", "eq")), "line 4: VEVENT (UID eq)"},
         {"real file with a broken line", readData("timezone_rdate.ics"), "VEVENT (UID 123)"},
+        {"month 44 in an EXDATE",
+         calendar(event("DTSTART:19960401T010000\r\nRRULE:FREQ=DAILY;COUNT=100\r\nEXDATE:19964404T010000Z\r\n", "ex")),
+         "line 4: VEVENT (UID ex) has an EXDATE that is not a date"},
+        {"month 13 in UNTIL", calendar(event("DTSTART:19960401T010000\r\nRRULE:FREQ=DAILY;UNTIL=19961301T000000\r\n", "u")),
+         "line 4: VEVENT (UID u) has an RRULE whose UNTIL is not a date"},
+        {"day 32 in DTSTART", calendar(event("DTSTART:19960132T010000\r\n", "d")), "line 4: VEVENT (UID d) has no valid DTSTART"},
         {"names with blanks nest as libical reads them",
          calendar("BEGIN :VEVENT\r\nUID:blank\r\nSUMMARY:x\r\nend ;x=y:VEVENT\r\n"), "line 4: VEVENT (UID blank) has no DTSTART"},
     };
@@ -258,6 +270,95 @@ TEST(ICalendarImport, ChangedInstancesOfASeriesAreLeftOut) {
     EXPECT_EQ(events[0].appointment.text, "series");
     EXPECT_TRUE(events[0].simplified);
     EXPECT_EQ(events[1].appointment.text, "orphan");
+}
+
+TEST(ICalendarImport, HostileFilesAreRefusedWithTheLineOrImported) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* expected;  // a part of the message, or "(accepted)"
+    };
+    const Case cases[] = {
+        {"30,000 nested components", test::deeplyNestedCalendar(), "line 19: components nested deeper than 16 levels"},
+        {"nesting one past the limit", test::deeplyNestedCalendar(ICalendarFile::kMaxNesting), "line 19: components nested deeper"},
+        {"a zone that changes every second",
+         test::everySecondZoneCalendar(),
+         "line 6: STANDARD of VTIMEZONE (TZID Every/Second) repeats with RRULE:FREQ=SECONDLY"},
+        // The budget is the file's: the event that runs over it is named, not the first one.
+        {"200 events every minute", test::everyMinuteCalendar(),
+         "line 284: VEVENT (UID minute-40): the file's repeat rules and time zones need more than 2000000 steps"},
+        {"1000 events on 30 February", test::neverOccursCalendar(), "(accepted)"},
+        {"20 events with a month day twice", test::repeatedDaysCalendar(), "(accepted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = errorOf(c.data);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    EXPECT_EQ(errorOf(test::deeplyNestedCalendar(ICalendarFile::kMaxNesting - 1)).find("nested"), std::string::npos);
+    EXPECT_EQ(errorOf(test::everyMinuteCalendar(5)), "(accepted)");
+}
+
+TEST(ICalendarImport, RulesThatNeverOccurImportAtTheirStartSimplified) {
+    const QList<ICalendarFile::ImportedEvent> events = ICalendarFile::read(test::neverOccursCalendar(3), kNow);
+    ASSERT_EQ(events.size(), 3);
+    for (const ICalendarFile::ImportedEvent& e : events) {
+        EXPECT_EQ(e.appointment.datum.toIso(), "2020-01-01T00:00:00.000");
+        EXPECT_EQ(e.appointment.repeats, 0);
+        EXPECT_TRUE(e.simplified);
+    }
+}
+
+TEST(ICalendarImport, YearlyZoneRulesAreKeptAndOthersRefused) {
+    struct Case {
+        const char* name;
+        const char* rule;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"last Sunday of March", "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", true},
+        {"Sunday between the 8th and the 14th", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=SU", true},
+        {"yearly until", "FREQ=YEARLY;BYMONTH=10;BYDAY=1SU;UNTIL=20061029T060000Z", true},
+        {"monthly", "FREQ=MONTHLY;BYDAY=1SU", false},
+        {"daily", "FREQ=DAILY", false},
+        {"yearly every Sunday of the year", "FREQ=YEARLY;BYDAY=SU", false},
+        {"yearly by the hour", "FREQ=YEARLY;BYMONTH=3;BYHOUR=1,2,3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = calendar(
+            "BEGIN:VTIMEZONE\r\nTZID:Test/Zone\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:" +
+            QByteArray(c.rule) +
+            "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+            "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\n"
+            "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+            event("DTSTART;TZID=Test/Zone:20270105T093000\r\n"));
+        const std::string error = errorOf(file);
+        if (c.accepted) {
+            EXPECT_EQ(error, "(accepted)");
+        } else {
+            EXPECT_NE(error.find("line 6: DAYLIGHT of VTIMEZONE (TZID Test/Zone) repeats with RRULE:"), std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(ICalendarImport, MovedInstancesWithoutTheirSeriesStayApart) {
+    const QList<ICalendarFile::ImportedEvent> events = ICalendarFile::read(test::orphanInstancesCalendar(), kNow);
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].uid, "series;RECURRENCE-ID:20270105T090000");
+    EXPECT_EQ(events[1].uid, "series;RECURRENCE-ID:20270112T090000");
+    EXPECT_EQ(events[2].uid, "series;RECURRENCE-ID:20270119T090000");
+    EXPECT_EQ(events[2].appointment.datum.toIso(), "2027-01-19T00:00:00.000");
+}
+
+TEST(ICalendarImport, ACancelledReadStopsWithoutEvents) {
+    ICalendarFile::ReadControl control;
+    control.cancelled = true;
+    EXPECT_THROW(ICalendarFile::read(test::everyMinuteCalendar(2), kNow, &control), ICalendarCancelled);
+    ICalendarFile::ReadControl untouched;
+    EXPECT_EQ(ICalendarFile::read(test::everyMinuteCalendar(2), kNow, &untouched).size(), 2);
+    EXPECT_GT(untouched.permille.load(), 0);
 }
 
 TEST(ICalendarImport, EventsWithoutUidGetOneFromTheirContent) {

@@ -1,5 +1,7 @@
 // dayvane-ics as a user runs it: exit codes, the one error line, standard input and output, the
 // database below the working directory or named with --database, and what a broken file leaves.
+#include "hostile_calendars.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -106,6 +108,10 @@ TEST_F(IcsTool, FailuresGiveOneLineAndExitCodeOne) {
         {"no file", {"import"}, {}, "usage: dayvane-ics"},
         {"unknown option", {"--verbose", "import", "x"}, {}, "unknown option --verbose"},
         {"database without a name", {"import", "x", "--database"}, {}, "--database needs a file"},
+        {"30,000 nested components", {"import", "-"}, test::deeplyNestedCalendar(),
+         "standard input: line 19: components nested deeper than 16 levels"},
+        {"a zone that changes every second", {"import", "-"}, test::everySecondZoneCalendar(),
+         "standard input: line 6: STANDARD of VTIMEZONE (TZID Every/Second) repeats"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "dayvane_app.h"
 #include "dialog_test_util.h"
 #include "fresh_store.h"
+#include "hostile_calendars.h"
 #include "modal_dialog.h"
 #include "preferences_store.h"
 #include "settings_dialog.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,6 +139,32 @@ TEST_F(SettingsCalendarFileTest, ABrokenFileIsReportedAndStoresNothing) {
     EXPECT_TRUE(message(dialog)->text().startsWith("Import failed: line 20: the file ends inside VCALENDAR"))
         << message(dialog)->text().toStdString();
     EXPECT_TRUE(test::allAppointmentRows().isEmpty());
+}
+
+TEST_F(SettingsCalendarFileTest, ALargeImportShowsProgressAndCancelLeavesTheStoreAsItWas) {
+    test::awaitTask(DatabaseHelper::instance().insertAppointment(test::appointmentAt(LocalDateTime::local(2026, 5, 3), 8, 0, "kept")));
+    // Over the size that shows progress at once, and seconds of repeat rules to work out.
+    const QByteArray padding = "X-PADDING:" + QByteArray(SettingsDialogState::kProgressFileBytes, 'p') + "\r\n";
+    QByteArray file = test::everyMinuteCalendar(30);
+    file.insert(file.indexOf("BEGIN:VEVENT"), padding);
+    SettingsDialog* dialog = openSettings(write("large.ics", file));
+    ASSERT_NE(dialog, nullptr);
+    auto* progressBar = dialog->findChild<QProgressBar*>(QStringLiteral("importProgress"));
+    ASSERT_NE(progressBar, nullptr);
+    EXPECT_FALSE(progressBar->isVisible());
+
+    click(dialog, "importCalendarFile");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progressBar->isVisible(); }, 10000));
+    // The store still answers while the file is worked out.
+    EXPECT_EQ(test::awaitTask(DatabaseHelper::instance().getUpcomingAppointments(LocalDateTime::local(2026, 5, 2))).size(), 1);
+    EXPECT_TRUE(dialog->state().importing());
+    click(dialog, "cancelImport");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message(dialog)->isVisible(); }, 60000));
+    EXPECT_EQ(message(dialog)->text(), "Import cancelled; nothing was added");
+    EXPECT_FALSE(progressBar->isVisible());
+    const QList<Row> rows = test::allAppointmentRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(std::get<QString>(*rows[0].find("text")), "kept");
 }
 
 TEST_F(SettingsCalendarFileTest, CancellingTheFileDialogDoesNothing) {
