@@ -259,18 +259,22 @@ TEST_F(CatchUpTest, RowSavedWhileThePassRunsKeepsTheEditAndIsNotMovedUnderIt) {
         daily.id = test::awaitTask(store().insertAppointment(daily));
         oneOff.id = test::awaitTask(store().insertAppointment(oneOff));
         capture.lines();
-        // The pass reads its rows first; the editor's saves reach the worker before the pass's
-        // writes do.
-        QCoro::Task<void> pass = AlarmHelper::instance().processPastRepeats();
+        // The pass has read its rows and worked out its writes when the editor's saves reach the
+        // store, before the pass's writes do.
+        const QList<Appointment> read = test::awaitTask(store().getPastAppointments(kNow, 30));
+        ASSERT_EQ(read.size(), 2);
+        WriteBatch batch;
+        batch.tryReschedule(read[0], kNow);
+        Appointment markedDone = read[1];
+        markedDone.done = 1;
+        batch.updateAppointment(markedDone, read[1]);
         Appointment editedDaily = daily;
         editedDaily.text = QStringLiteral("daily, edited");
         Appointment editedOneOff = oneOff;
         editedOneOff.text = QStringLiteral("one-off, edited");
-        QCoro::Task<int> first = store().updateAppointment(editedDaily);
-        QCoro::Task<int> second = store().updateAppointment(editedOneOff);
-        EXPECT_EQ(test::awaitTask(std::move(first)), 1);
-        EXPECT_EQ(test::awaitTask(std::move(second)), 1);
-        test::awaitTask(std::move(pass));
+        EXPECT_EQ(test::awaitTask(store().updateAppointment(editedDaily)), 1);
+        EXPECT_EQ(test::awaitTask(store().updateAppointment(editedOneOff)), 1);
+        test::awaitTask(store().apply(std::move(batch)));
         lines = capture.lines();
     }
     const QList<Row> rows = test::allAppointmentRows();
