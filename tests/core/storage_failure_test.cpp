@@ -7,6 +7,7 @@
 #include "damaged_database.h"
 #include "database_helper.h"
 #include "capture_stdout.h"
+#include "file_contents.h"
 #include "fresh_store.h"
 #include "small_disk.h"
 #include "store_test_util.h"
@@ -25,17 +26,8 @@ namespace dayvane {
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
+using test::readAll;
+using test::writeAll;
 
 // A calendar file with enough rows to fill several pages, written without the store.
 void writeCalendar(const QString& path) {

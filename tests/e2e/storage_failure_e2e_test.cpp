@@ -3,6 +3,7 @@
 // and for a damaged file "keep it aside" starts an empty calendar with the damaged file kept
 // beside the new one.
 #include "desktop_session.h"
+#include "file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,17 +29,8 @@ namespace {
 
 const QString kDatabases = QStringLiteral("/.dayvane/storage/databases");
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
+using test::readAll;
+using test::writeAll;
 
 class StorageFailureEndToEnd : public ::testing::Test {
 protected:
