@@ -91,11 +91,13 @@ TEST_F(AppointmentListTest, RowsOfAnEarlierResultDoNotOpenTheEditor) {
     test::awaitTask(DatabaseHelper::instance().deleteAppointment(*a.id));
 
     // Keep the store's worker busy, so that the rebuild's query is still running at the taps.
+    int busyDone = 0;
     for (int i = 0; i < 20; ++i)
-        runDetached([]() -> QCoro::Task<void> {
+        runDetached([](int* done) -> QCoro::Task<void> {
             co_await DatabaseHelper::instance().insertAppointment(
                 test::appointmentAt(LocalDateTime::local(2030, 1, 1), 9, 0, "busy"));
-        }());
+            ++*done;
+        }(&busyDone));
     QSignalSpy applied(list_, &AppointmentList::resultApplied);
     list_->setInputs({LocalDateTime::local(2026, 5, 2), [this] { ++adds_; }, [this](Appointment x) { edits_ << x; }, 18.0});
     ASSERT_TRUE(list_->isQueryPending());
@@ -107,6 +109,8 @@ TEST_F(AppointmentListTest, RowsOfAnEarlierResultDoNotOpenTheEditor) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 5000));
     EXPECT_EQ(list_->model().rowCount(), 2) << "the fresh result no longer holds it";
+    // Nothing of the test may still be on its way when the store goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busyDone == 20; }, 10000));
 }
 
 TEST_F(AppointmentListTest, ListFontIsOneSmallerWithinTenAndTwentyEight) {

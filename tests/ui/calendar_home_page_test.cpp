@@ -155,11 +155,13 @@ TEST_F(CalendarHomePageTest, OnlyTheLatestMarksQueryIsUsed) {
     QSignalSpy lists(page_->list(), &AppointmentList::resultApplied);
     // Keep the store's worker busy, so that all three rebuilds' queries answer only after the
     // third rebuild (the worker runs statements in the order issued).
+    int busyDone = 0;
     for (int i = 0; i < 20; ++i)
-        runDetached([]() -> QCoro::Task<void> {
+        runDetached([](int* done) -> QCoro::Task<void> {
             co_await DatabaseHelper::instance().insertAppointment(
                 test::appointmentAt(LocalDateTime::local(2030, 1, 1), 9, 0, "busy"));
-        }());
+            ++*done;
+        }(&busyDone));
     page_->state()._nextMonth();
     page_->state()._nextMonth();
     page_->state()._nextMonth();
@@ -172,6 +174,8 @@ TEST_F(CalendarHomePageTest, OnlyTheLatestMarksQueryIsUsed) {
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(lists.count(), 1);
     EXPECT_EQ(markedCells(), QList<int>{10});  // 1 March 2027 is a Monday
+    // Nothing of the test may still be on its way when the store goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busyDone == 20; }, 10000));
 }
 
 TEST_F(CalendarHomePageTest, DoubleTapOnANeighbourSelectsItAndOpensTheEditor) {
