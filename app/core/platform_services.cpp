@@ -1,3 +1,4 @@
+#include "background_service.h"
 #include "notification_service.h"
 #include "url_launcher.h"
 
@@ -6,6 +7,7 @@ namespace dayvane {
 namespace {
 NotificationService* notificationService = nullptr;
 UrlLauncher* urlLauncher = nullptr;
+BackgroundService* backgroundService = nullptr;
 }  // namespace
 
 NotificationService* NotificationService::instance() { return notificationService; }
@@ -21,6 +23,14 @@ UrlLauncher* UrlLauncher::instance() { return urlLauncher; }
 UrlLauncher* UrlLauncher::install(UrlLauncher* launcher) {
     UrlLauncher* previous = urlLauncher;
     urlLauncher = launcher;
+    return previous;
+}
+
+BackgroundService* BackgroundService::instance() { return backgroundService; }
+
+BackgroundService* BackgroundService::install(BackgroundService* service) {
+    BackgroundService* previous = backgroundService;
+    backgroundService = service;
     return previous;
 }
 

@@ -79,6 +79,17 @@ std::optional<long long> PreferencesStore::getInt(const QString& key) const {
     return value->get<long long>();
 }
 
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+    const nlohmann::ordered_json* value = find(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+QCoro::Task<bool> PreferencesStore::setBool(QString key, bool value) {
+    _document[memberName(key)] = value;
+    co_return write();
+}
+
 QCoro::Task<bool> PreferencesStore::setDouble(QString key, double value) {
     _document[memberName(key)] = value;
     co_return write();

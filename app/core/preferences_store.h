@@ -51,10 +51,13 @@ public:
     // number; getInt only whole numbers.
     std::optional<double> getDouble(const QString& key) const;
     std::optional<long long> getInt(const QString& key) const;
+    // Only JSON true and false.
+    std::optional<bool> getBool(const QString& key) const;
 
     // Stores the value in memory and rewrites the file; true when the file was written.
     QCoro::Task<bool> setDouble(QString key, double value);
     QCoro::Task<bool> setInt(QString key, long long value);
+    QCoro::Task<bool> setBool(QString key, bool value);
 
     // The location in use (nullopt: none).
     const std::optional<QString>& filePath() const { return _path; }

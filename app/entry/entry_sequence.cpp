@@ -1,6 +1,7 @@
 #include "entry_sequence.h"
 
 #include "alarm_helper.h"
+#include "background_settings.h"
 #include "channel_notification_service.h"
 #include "clock.h"
 #include "database_helper.h"
@@ -86,6 +87,9 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     } else {
         passSucceeded();
     }
+    // The host learns whether closing the window keeps the program running, and the login entry
+    // is made to match the stored choice.
+    runDetached(BackgroundSettings::applyStored());
     // After the hand-over, so that connecting to the system bus does not hold up the first frame.
     watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()), bool(passFailure));
     co_return;

@@ -1,5 +1,6 @@
 #include "registration_hook.h"
 
+#include "channel_background_service.h"
 #include "channel_url_launcher.h"
 #include "folder_lookup.h"
 #include "log_sink.h"
@@ -44,6 +45,11 @@ std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBindin
         static ChannelUrlLauncher* launcher = nullptr;
         if (!launcher) launcher = new ChannelUrlLauncher(binding);
         UrlLauncher::install(launcher);
+    });
+    registrations.emplace_back("background", [binding] {
+        static ChannelBackgroundService* service = nullptr;
+        if (!service) service = new ChannelBackgroundService(binding);
+        BackgroundService::install(service);
     });
     return registrations;
 }

@@ -9,6 +9,7 @@
 #include "uncaught_errors.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -117,6 +118,34 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
         _themeRows[i] = row;
         layout->addWidget(row);
     }
+
+    // Running without the window: applied at once, like the font size.
+    layout->addSpacing(4);
+    auto backgroundBox = [this, layout](const QString& name, const QString& text) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        box->setFont(sized(kOptionSize));
+        box->setAccessibleName(text);
+        box->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(box);
+        return box;
+    };
+    _keepReminding = backgroundBox(QStringLiteral("keepRemindingWhenClosed"),
+                                   QStringLiteral("Keep reminding when the window is closed"));
+    _startAtLogin = backgroundBox(QStringLiteral("startAtLogin"), QStringLiteral("Start at login"));
+    _backgroundMessage = new QLabel(this);
+    _backgroundMessage->setObjectName(QStringLiteral("backgroundMessage"));
+    _backgroundMessage->setFont(sized(kOptionSize));
+    _backgroundMessage->setWordWrap(true);
+    _backgroundMessage->hide();
+    layout->addWidget(_backgroundMessage);
+    connect(_keepReminding, &QCheckBox::toggled, _state, [state = _state](bool on) {
+        if (on != state->keepRemindingWhenClosed()) runDetached(state->setKeepRemindingWhenClosed(on));
+    });
+    connect(_startAtLogin, &QCheckBox::toggled, _state, [state = _state](bool on) {
+        if (on != state->startAtLogin()) runDetached(state->setStartAtLogin(on));
+    });
+    runDetached(_state->loadBackgroundSettings());
 
     // Calendar files: a chosen file is handed to the state, which reports back in the message line.
     _chooseCalendarFile = &chooseWithFileDialog;
@@ -318,6 +347,18 @@ void SettingsDialog::refresh() {
         _themeRows[i]->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
         _themeLabels[i]->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     }
+    for (QCheckBox* box : {_keepReminding, _startAtLogin}) {
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(text));
+    }
+    {
+        const QSignalBlocker blockKeep(_keepReminding);
+        const QSignalBlocker blockStart(_startAtLogin);
+        _keepReminding->setChecked(s.keepRemindingWhenClosed());
+        _startAtLogin->setChecked(s.startAtLogin());
+    }
+    _backgroundMessage->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _backgroundMessage->setText(s.backgroundMessage());
+    _backgroundMessage->setVisible(!s.backgroundMessage().isEmpty());
     _importLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     _exportLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     _calendarFileMessage->setStyleSheet(QStringLiteral("color: %1;").arg(text));

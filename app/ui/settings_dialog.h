@@ -7,8 +7,12 @@
 // dialogBackground, texts dialogText, controls primaryText) and is rebuilt when a new scheme is
 // published; its own text sizes are fixed. The logic lives in SettingsDialogState.
 //
+// Two check boxes, "Keep reminding when the window is closed" and "Start at login", apply at once
+// (background_settings.h).
+//
 // Keyboard: the slider takes the arrows; the theme options are one stop in the Tab chain (the
-// selected one), where the arrows move to and choose the neighbouring option; the calendar file
+// selected one), where the arrows move to and choose the neighbouring option; the check boxes
+// toggle on Space; the calendar file
 // entries and the link open on Space or Enter; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
 // with the size as its value, the options as radio buttons, the link as a link.
 //
@@ -20,6 +24,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -70,6 +75,9 @@ private:
     std::array<QWidget*, 3> _themeRows{};
     std::array<QLabel*, 3> _themeRadios{};
     std::array<QLabel*, 3> _themeLabels{};
+    QCheckBox* _keepReminding;
+    QCheckBox* _startAtLogin;
+    QLabel* _backgroundMessage;
     QWidget* _importRow;
     QWidget* _exportRow;
     QLabel* _importLabel;

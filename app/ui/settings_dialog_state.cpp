@@ -1,6 +1,7 @@
 #include "settings_dialog_state.h"
 
 #include "alarm_helper.h"
+#include "background_settings.h"
 #include "calendar_transfer.h"
 #include "color_scheme_provider.h"
 #include "database_helper.h"
@@ -90,6 +91,48 @@ QCoro::Task<void> SettingsDialogState::openWebsite() {
     const QString address = url.toString();
     if (!co_await launcher->canLaunch(address)) co_return;
     co_await launcher->launch(address);
+}
+
+QCoro::Task<void> SettingsDialogState::loadBackgroundSettings() {
+    QPointer<SettingsDialogState> self(this);
+    const BackgroundSettings settings = co_await BackgroundSettings::load();
+    if (!self) co_return;
+    _keepRemindingWhenClosed = settings.keepRemindingWhenClosed;
+    _startAtLogin = settings.startAtLogin;
+    emit changed();
+}
+
+QCoro::Task<void> SettingsDialogState::setKeepRemindingWhenClosed(bool enabled) {
+    QPointer<SettingsDialogState> self(this);
+    _keepRemindingWhenClosed = enabled;
+    _backgroundMessage.clear();
+    emit changed();
+    QString message;
+    try {
+        co_await BackgroundSettings::setKeepRemindingWhenClosed(enabled);
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Could not change how closing works: ") + QString::fromUtf8(error.what());
+    }
+    if (!self || message.isEmpty()) co_return;
+    self->_backgroundMessage = message;
+    emit self->changed();
+}
+
+QCoro::Task<void> SettingsDialogState::setStartAtLogin(bool enabled) {
+    QPointer<SettingsDialogState> self(this);
+    _startAtLogin = enabled;
+    _backgroundMessage.clear();
+    emit changed();
+    QString message;
+    try {
+        co_await BackgroundSettings::setStartAtLogin(enabled);
+    } catch (const std::exception& error) {
+        message = QStringLiteral("Could not change the start at login: ") + QString::fromUtf8(error.what());
+    }
+    if (!self || message.isEmpty()) co_return;
+    // The stored value stays as chosen; the next start tries the entry again.
+    self->_backgroundMessage = message;
+    emit self->changed();
 }
 
 QString SettingsDialogState::fontSizeText(double size) {

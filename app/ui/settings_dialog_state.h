@@ -74,6 +74,17 @@ public:
     void cancelImport();
     void setOnAppointmentsChanged(std::function<void()> callback) { _onAppointmentsChanged = std::move(callback); }
 
+    // Running without the window (background_settings.h). Read from the preferences when the
+    // state is made; each change is stored and handed to the host at once (no OK needed). A change
+    // the host refuses (the login entry cannot be written) becomes backgroundMessage(); the choice
+    // stays stored, and the next start hands it to the host again.
+    bool keepRemindingWhenClosed() const { return _keepRemindingWhenClosed; }
+    bool startAtLogin() const { return _startAtLogin; }
+    const QString& backgroundMessage() const { return _backgroundMessage; }
+    QCoro::Task<void> loadBackgroundSettings();
+    QCoro::Task<void> setKeepRemindingWhenClosed(bool enabled);
+    QCoro::Task<void> setStartAtLogin(bool enabled);
+
     // "18" for 18.0 and for 17.9: the whole-number part.
     static QString fontSizeText(double size);
     // The slider position (0..9) nearest to `size`, within range.
@@ -99,6 +110,9 @@ private:
     bool _importShowsProgress = false;
     QTimer _importProgressTimer;
     std::function<void()> _onAppointmentsChanged;
+    bool _keepRemindingWhenClosed = false;
+    bool _startAtLogin = false;
+    QString _backgroundMessage;
 };
 
 }  // namespace dayvane

@@ -19,6 +19,10 @@ void EngineHostWindow::SetHostNames(std::string company, std::string product) {
     _product = std::move(product);
 }
 
+void EngineHostWindow::AddHostChannel(std::string channel, DayvaneMessageHandler handler, void* userData) {
+    _hostChannels.push_back({std::move(channel), handler, userData});
+}
+
 DayvaneEngineRef EngineHostWindow::CreateEngine() const {
     std::vector<const char*> argv;
     for (const std::string& argument : _project.entrypointArguments) argv.push_back(argument.c_str());
@@ -56,6 +60,11 @@ bool EngineHostWindow::OnOpened() {
     if (!engine || !view) return false;
 
     RegisterNativePlugins(engine);
+    if (!_hostChannels.empty()) {
+        DayvanePluginRegistrarRef host = DayvaneEngineGetPluginRegistrar(engine, "dayvane_host");
+        for (const HostChannel& channel : _hostChannels)
+            DayvanePluginRegistrarSetMessageHandler(host, channel.name.c_str(), channel.handler, channel.userData);
+    }
     EmbedContent(static_cast<QWidget*>(DayvaneViewGetNativeWindow(view)));
     DayvaneEngineSetNextFrameCallback(
         engine, [](void* window) { static_cast<EngineHostWindow*>(window)->Reveal(); }, this);

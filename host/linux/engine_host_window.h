@@ -12,6 +12,8 @@
 #include "qt_top_level_window.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dayvane {
 
@@ -22,6 +24,9 @@ public:
 
     // Names handed through the engine to the app (its settings folder).
     void SetHostNames(std::string company, std::string product);
+    // A channel the host itself serves for the app (registrar "dayvane_host"), registered after
+    // the three plugins when the engine starts. Call before Open.
+    void AddHostChannel(std::string channel, DayvaneMessageHandler handler, void* userData);
 
 protected:
     bool HandleMessage(QEvent* event) override;
@@ -41,6 +46,12 @@ private:
     std::string _company;
     std::string _product;
     ViewController _controller;
+    struct HostChannel {
+        std::string name;
+        DayvaneMessageHandler handler;
+        void* userData;
+    };
+    std::vector<HostChannel> _hostChannels;
 };
 
 }  // namespace dayvane

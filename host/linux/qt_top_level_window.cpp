@@ -134,6 +134,8 @@ bool QtTopLevelWindow::Open(const QString& title, QPoint origin, QSize size) {
 
 void QtTopLevelWindow::Reveal() {
     if (!_window) return;
+    _firstFrameSeen = true;
+    if (_startHidden) return;
     _window->showNormal();
     // Showing may reapply Qt's rounded geometry; the physical rectangle asked for wins.
     if (_target) x11::SetPhysicalFrameRect(_window, *_target);
@@ -169,8 +171,41 @@ void QtTopLevelWindow::Close() {
     frame->deleteLater();
 }
 
+void QtTopLevelWindow::SetHideWhenClosed(bool hideWhenClosed) { _hideWhenClosed = hideWhenClosed; }
+
+void QtTopLevelWindow::SetStartHidden(bool startHidden) { _startHidden = startHidden; }
+
+bool QtTopLevelWindow::IsShown() const { return _window && _window->isVisible(); }
+
+void QtTopLevelWindow::Present() {
+    if (!_window) return;
+    _startHidden = false;
+    // Before the first frame: the coming Reveal shows the window.
+    if (!_firstFrameSeen) return;
+    if (!_window->isVisible()) {
+        _window->showNormal();
+        if (_target) x11::SetPhysicalFrameRect(_window, *_target);
+        _target.reset();
+        _revealed = true;
+    }
+    _window->raise();
+    _window->activateWindow();
+}
+
+void QtTopLevelWindow::HideKeepingPlacement() {
+    _settle.stop();
+    SaveCurrentPlacement();
+    // Shown again exactly where it was.
+    _target = _lastKnown;
+    _window->hide();
+}
+
 void QtTopLevelWindow::RequestClose() {
-    if (_window) {
+    _endRequested = true;
+    if (_window && !_window->isVisible()) {
+        // Hidden: closing it would not reach the close handler.
+        DestroyedByUser();
+    } else if (_window) {
         _window->close();
     } else if (_quitWhenClosed) {
         QCoreApplication::quit();
@@ -193,6 +228,12 @@ bool QtTopLevelWindow::HandleMessage(QEvent* event) {
                 _content->setFocus();
             return false;
         case QEvent::Close:
+            if (_hideWhenClosed && !_endRequested) {
+                // Ignored, so Qt neither closes the widget nor counts it as the last window closed.
+                event->ignore();
+                HideKeepingPlacement();
+                return true;
+            }
             event->accept();
             DestroyedByUser();
             return true;
@@ -213,7 +254,9 @@ void QtTopLevelWindow::ApplyTitleBarTheme() {
 }
 
 void QtTopLevelWindow::SaveCurrentPlacement() {
-    const std::optional<QRect> rect = x11::PhysicalFrameRect(_window);
+    // A hidden window (closed to the tray) keeps the placement it had when it was hidden.
+    const std::optional<QRect> rect =
+        _window && !_window->isVisible() && _lastKnown ? _lastKnown : x11::PhysicalFrameRect(_window);
     if (!rect) return;
     WindowPlacement placement{rect->left(), rect->top(), rect->left() + rect->width(), rect->top() + rect->height()};
     SavePlacement(placement, *_store);

@@ -52,8 +52,19 @@ public:
     QRect ClientRect() const;
     // Destroys the native window (saving the placement first); later calls only run OnClosing.
     void Close();
-    // Closes the window as its close button does (quitting when SetQuitWhenClosed is on).
+    // Ends the window for good, as its close button does without SetHideWhenClosed (quitting when
+    // SetQuitWhenClosed is on); used for termination signals and the tray's Quit.
     void RequestClose();
+
+    // On: the close button saves the placement and hides the window; the process and the content
+    // live on, and Present brings the window back at that placement.
+    void SetHideWhenClosed(bool hideWhenClosed);
+    // On (before the first Reveal): Reveal leaves the window hidden until Present.
+    void SetStartHidden(bool startHidden);
+    // Shows the window (at its last placement when it was hidden), raises and activates it. Before
+    // the first Reveal it only makes that Reveal show the window.
+    void Present();
+    bool IsShown() const;
 
     QWidget* NativeWindow() const { return _window; }
 
@@ -70,6 +81,7 @@ private:
     void SaveCurrentPlacement();
     void PlacementSettled();
     void DestroyedByUser();
+    void HideKeepingPlacement();
 
     std::unique_ptr<PlacementStore> _store;
     std::unique_ptr<MonitorList> _monitors;
@@ -82,6 +94,10 @@ private:
     std::optional<QRect> _lastKnown;  // last rectangle saved or asked for
     bool _quitWhenClosed = false;
     bool _revealed = false;
+    bool _hideWhenClosed = false;
+    bool _startHidden = false;
+    bool _firstFrameSeen = false;
+    bool _endRequested = false;
 };
 
 }  // namespace dayvane

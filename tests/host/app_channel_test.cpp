@@ -117,7 +117,7 @@ TEST(AppChannels, TheAppRegistersItsThreeServicesInOrder) {
     FakeEngine engine;
     std::vector<std::string> names;
     for (const auto& registration : appPluginRegistrations(&engine.binding)) names.push_back(registration.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"folder_lookup", "preferences_store", "url_launcher"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"folder_lookup", "preferences_store", "url_launcher", "background"}));
 }
 
 }  // namespace
