@@ -12,9 +12,12 @@
 #include "preferences_store.h"
 #include "settings_dialog_state.h"
 #include "uncaught_errors.h"
+#include "background_service.h"
 #include "url_launcher.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -405,6 +408,74 @@ TEST_F(SettingsInTheAppTest, DismissKeepsTheThemeAndOkAppliesAndStoresIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app_->provider()->data().colorMode == ColorMode::dark; }, 5000));
     EXPECT_EQ(stored("colorMode").toInt(-1), 1);
     EXPECT_EQ(stored("fontSize").toDouble(), 18.0);
+}
+
+class FakeBackgroundService : public BackgroundService {
+public:
+    QCoro::Task<void> setKeepRunningWhenClosed(bool enabled) override {
+        calls << QStringLiteral("keepRunning %1").arg(enabled);
+        co_return;
+    }
+    QCoro::Task<void> setStartAtLogin(bool enabled) override {
+        calls << QStringLiteral("startAtLogin %1").arg(enabled);
+        if (refuseLogin) throw std::runtime_error("cannot write /x/autostart/com.quenmoor.dayvane.desktop: Permission denied");
+        co_return;
+    }
+    QStringList calls;
+    bool refuseLogin = false;
+};
+
+TEST_F(SettingsInTheAppTest, RunningWithoutTheWindowIsChosenByKeyboardStoredAndHandedToTheHost) {
+    FakeBackgroundService service;
+    ScopedBackgroundService scoped{&service};
+    SettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* keep = dialog->findChild<QCheckBox*>(QStringLiteral("keepRemindingWhenClosed"));
+    auto* login = dialog->findChild<QCheckBox*>(QStringLiteral("startAtLogin"));
+    ASSERT_NE(keep, nullptr);
+    ASSERT_NE(login, nullptr);
+    // Both off by default; a screen reader hears check boxes with their texts.
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_FALSE(login->isChecked());
+    for (QCheckBox* box : {keep, login}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+        EXPECT_EQ(accessible->text(QAccessible::Name), box->text());
+    }
+    EXPECT_EQ(keep->text(), QStringLiteral("Keep reminding when the window is closed"));
+    EXPECT_EQ(login->text(), QStringLiteral("Start at login"));
+
+    // From the slider: Tab to the theme, Tab to the first box, Space; Tab, Space.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->findChild<QSlider*>(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), keep);
+    QTest::keyClick(keep, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("keepRemindingWhenClosed") == QJsonValue(true); }, 5000));
+    QTest::keyClick(keep, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), login);
+    QTest::keyClick(login, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("startAtLogin") == QJsonValue(true); }, 5000));
+    EXPECT_EQ(service.calls, (QStringList{QStringLiteral("keepRunning 1"), QStringLiteral("startAtLogin 1")}));
+    EXPECT_TRUE(isModalDialogOpen(dialog)) << "applied at once, the dialog stays";
+
+    // A login entry the host cannot write: said in the dialog; the choice stays stored.
+    service.refuseLogin = true;
+    QTest::keyClick(login, Qt::Key_Space);
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("backgroundMessage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 5000));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("Permission denied"))) << message->text().toStdString();
+    EXPECT_EQ(stored("startAtLogin"), QJsonValue(false));
+
+    // Opened again, the dialog shows what is stored.
+    closeModalDialog(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->findChild<SettingsDialog*>() == nullptr; }, 5000));
+    dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("keepRemindingWhenClosed"))->isChecked());
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("startAtLogin"))->isChecked());
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("backgroundMessage"))->isVisible());
 }
 
 }  // namespace
