@@ -52,16 +52,20 @@ TEST_F(PreferencesStoreTest, WritesPrefixedCompactJsonAndReadsItBack) {
     auto prefs = store();
     EXPECT_TRUE(test::awaitTask(prefs->setDouble(u"fontSize"_qs, 18.0)));
     EXPECT_TRUE(test::awaitTask(prefs->setInt(u"colorMode"_qs, 1)));
-    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":18.0,"dayvane.colorMode":1})"));
+    EXPECT_TRUE(test::awaitTask(prefs->setBool(u"startAtLogin"_qs, true)));
+    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":18.0,"dayvane.colorMode":1,"dayvane.startAtLogin":true})"));
 
     EXPECT_TRUE(test::awaitTask(prefs->setDouble(u"fontSize"_qs, 22.5)));
-    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":22.5,"dayvane.colorMode":1})"));
+    EXPECT_TRUE(test::awaitTask(prefs->setBool(u"startAtLogin"_qs, false)));
+    EXPECT_EQ(readFile(path_), QByteArray(R"({"dayvane.fontSize":22.5,"dayvane.colorMode":1,"dayvane.startAtLogin":false})"));
 
     auto again = reload();
     EXPECT_NE(again, prefs);
     EXPECT_EQ(again->getDouble(u"fontSize"_qs), 22.5);
     EXPECT_EQ(again->getInt(u"colorMode"_qs), 1);
+    EXPECT_EQ(again->getBool(u"startAtLogin"_qs), false);
     EXPECT_EQ(again->getDouble(u"missing"_qs), std::nullopt);
+    EXPECT_EQ(again->getBool(u"missing"_qs), std::nullopt);
 }
 
 TEST_F(PreferencesStoreTest, LoadsOncePerProcess) {
@@ -114,6 +118,8 @@ TEST_F(PreferencesStoreTest, ValuesOfTheWrongKindReadAsAbsent) {
     EXPECT_EQ(prefs->getDouble(u"d"_qs), 18.0) << "a whole number is still a number";
     EXPECT_EQ(prefs->getInt(u"d"_qs), 18);
     EXPECT_EQ(prefs->getDouble(u"e"_qs), std::nullopt);
+    EXPECT_EQ(prefs->getBool(u"b"_qs), true);
+    for (const char16_t* key : {u"a", u"d", u"e"}) EXPECT_EQ(prefs->getBool(QString::fromUtf16(key)), std::nullopt);
 }
 
 TEST_F(PreferencesStoreTest, UnparsableFileIsKeptAsideOnFirstWrite) {

@@ -228,12 +228,14 @@ TEST_F(DayvaneProgramTest, FirstStartOpensAtTheDefaultAfterTheStartUpStepsInOrde
     EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine arguments [\"a\",\"\",\"-style\",\"fusion\",\"b\"]")))
         << program.output().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("TRACE engine names \"com.quenmoor\" \"dayvane\"")));
-    // Plugins in order, before the view is embedded; the reminder pass before the window is mapped.
+    // Plugins in order, then the host's own channel (running without the window), before the view
+    // is embedded; the reminder pass before the window is mapped.
     const QStringList steps = program.linesStarting(QStringLiteral("TRACE registrar")) +
                               program.linesStarting(QStringLiteral("TRACE embed"));
     EXPECT_EQ(steps, (QStringList{QStringLiteral("TRACE registrar dayvane_notifier"),
                                   QStringLiteral("TRACE registrar dayvane_permission"),
                                   QStringLiteral("TRACE registrar dayvane_url_launcher"),
+                                  QStringLiteral("TRACE registrar dayvane_host"),
                                   QStringLiteral("TRACE embed view")}));
     const auto index = [&](const QString& prefix) {
         for (int i = 0; i < lines.size(); ++i) {
