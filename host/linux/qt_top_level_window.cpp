@@ -187,6 +187,8 @@ void QtTopLevelWindow::Present() {
         if (_target) x11::SetPhysicalFrameRect(_window, *_target);
         _target.reset();
         _revealed = true;
+    } else if (_window->isMinimized()) {
+        _window->showNormal();
     }
     _window->raise();
     _window->activateWindow();
