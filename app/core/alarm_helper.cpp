@@ -177,12 +177,15 @@ void AlarmHelper::_startSnoozeTimer(const std::shared_ptr<SnoozeEntry>& entry, q
 }
 
 QCoro::Task<void> AlarmHelper::_showSnoozed(std::shared_ptr<SnoozeEntry> entry) {
-    if (co_await _showOrHandOver(entry->request)) {
-        log(QStringLiteral(": Snoozed reminder shown for ") + entry->request.identifier);
-    }
+    // The result is taken into a variable: GCC 12 resumes a dead frame after a co_await whose
+    // task is built from a member inside an if condition.
+    NotificationRequest request = entry->request;
+    const QString identifier = request.identifier;
+    const bool shown = co_await showNotification(std::move(request));
+    if (shown) log(QStringLiteral(": Snoozed reminder shown for ") + identifier);
 }
 
-QCoro::Task<bool> AlarmHelper::_showOrHandOver(NotificationRequest request) {
+QCoro::Task<bool> AlarmHelper::showNotification(NotificationRequest request) {
     std::exception_ptr failure;
     try {
         co_await _showOnDesktop(request);

@@ -96,6 +96,11 @@ public:
     // The identifiers of the snoozed reminders still waiting, and when each is due.
     QList<std::pair<QString, LocalDateTime>> pendingSnoozes() const;
 
+    // Shows `request` with the reminders' set-up retries; what the desktop cannot show goes to the
+    // undelivered-reminder handler (a window of the app's own), or is raised without one. True
+    // when the desktop took it.
+    static QCoro::Task<bool> showNotification(NotificationRequest request);
+
     // What the map holds for one id (for diagnostics and tests).
     struct PendingAlarm {
         Appointment appointment;  // as passed to setAlarm
@@ -133,9 +138,7 @@ private:
     static std::map<QString, NotificationRequest>& _shownRequests();
     static void _startSnoozeTimer(const std::shared_ptr<SnoozeEntry>& entry, qint64 delayMs);
     static QCoro::Task<void> _showSnoozed(std::shared_ptr<SnoozeEntry> entry);
-    // Shows `request`; a failure goes to the undelivered-reminder handler (or is raised without
-    // one). True when the desktop took it.
-    static QCoro::Task<bool> _showOrHandOver(NotificationRequest request);
+
     static QCoro::Task<void> _showOnDesktop(NotificationRequest request);
     static QCoro::Task<bool> _setUpNotifications();
     // The answer of the latest set-up: false until one succeeded, and again after a failed show.
