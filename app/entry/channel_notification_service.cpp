@@ -47,10 +47,11 @@ QCoro::Task<void> ChannelNotificationService::listen() {
         } catch (...) {
             // No events from this plugin: notifications simply carry no working actions.
         }
-        if (!answered) break;
-        if (!event.is_object() || !event.contains("identifier") || !event["identifier"].is_string() ||
+        // An answer that is no event: this plugin does not speak the message; asking again would
+        // only spin.
+        if (!answered || !event.is_object() || !event.contains("identifier") || !event["identifier"].is_string() ||
             !event.contains("action") || !event["action"].is_string())
-            continue;
+            break;
         if (_actionHandler) {
             _actionHandler(NotificationAction{QString::fromStdString(event["identifier"].get<std::string>()),
                                               QString::fromStdString(event["action"].get<std::string>())});

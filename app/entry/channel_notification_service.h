@@ -5,7 +5,8 @@
 // raises ChannelError when the plugin refuses the notification.
 // Actions: listenForActions() keeps one "nextEvent" message outstanding on the channel and hands
 // each answer to the handler; a plugin that does not know the message (one whose desktop has no
-// actions) answers with an error, and listening ends quietly.
+// actions) answers with an error or with something that is not an event, and listening ends
+// quietly.
 #pragma once
 
 #include "engine_channel.h"

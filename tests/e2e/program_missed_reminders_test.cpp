@@ -191,6 +191,11 @@ TEST_F(ProgramMissedReminders, OneSummaryOfWhatFellDueWhileClosedAndNoneOnTheFir
         << output_.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return displayed() >= 2; }, 10000));
 
+    if (const QString folder = qEnvironmentVariable("DAYVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        session_.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                folder + QStringLiteral("/missed-reminders.png")});
+    }
+
     // Activating the summary opens the window on the first missed day: its list is read from
     // Monday 19 October on.
     const QString listFromMonday = QStringLiteral("getUpcomingAppointments - query start: 2026-10-19T00:00:00.000");
