@@ -55,6 +55,17 @@ qint64 timerMilliseconds(qint64 delayUs) {
                : (delayUs + kMicrosecondsPerMillisecond - 1) / kMicrosecondsPerMillisecond;
 }
 
+// One line, whatever the service's error text holds.
+QString reasonOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what()).simplified();
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 NotificationService& service() {
     NotificationService* installed = NotificationService::instance();
     if (!installed) throw std::runtime_error("no desktop notification service is installed");
@@ -82,6 +93,112 @@ struct AlarmHelper::TimerEntry {
     int year = 0, month = 0, day = 0;
     std::unique_ptr<QTimer, DeleteLater> timer;
 };
+
+struct AlarmHelper::SnoozeEntry {
+    NotificationRequest request;
+    LocalDateTime fireTime;  // an instant: "10 minutes later" is elapsed time, whatever the zone
+    std::unique_ptr<QTimer, DeleteLater> timer;
+};
+
+namespace {
+
+const QString kSnoozeAction = QStringLiteral("snooze");
+const QString kDismissAction = QStringLiteral("dismiss");
+// Requests kept for snoozing: far more than one run shows between two snoozes.
+constexpr std::size_t kShownRequestsKept = 200;
+
+}  // namespace
+
+const QStringList& AlarmHelper::reminderActions() {
+    static const QStringList actions{kSnoozeAction, QStringLiteral("Snooze 10 minutes"), kDismissAction,
+                                     QStringLiteral("Dismiss")};
+    return actions;
+}
+
+AlarmHelper::SnoozeMap& AlarmHelper::_snoozes() {
+    static SnoozeMap* snoozes = new SnoozeMap;  // never destroyed, like the timers
+    return *snoozes;
+}
+
+std::map<QString, NotificationRequest>& AlarmHelper::_shownRequests() {
+    static auto* shown = new std::map<QString, NotificationRequest>;
+    return *shown;
+}
+
+void AlarmHelper::forgetSnoozes() {
+    _snoozes().clear();
+    _shownRequests().clear();
+}
+
+QList<std::pair<QString, LocalDateTime>> AlarmHelper::pendingSnoozes() const {
+    QList<std::pair<QString, LocalDateTime>> pending;
+    for (const auto& [identifier, entry] : _snoozes()) pending.append({identifier, entry->fireTime});
+    return pending;
+}
+
+void AlarmHelper::handleAction(const NotificationAction& action) {
+    if (action.action == kDismissAction) {
+        if (_snoozes().erase(action.identifier) > 0)
+            log(QStringLiteral(": Dismissed snoozed reminder ") + action.identifier);
+        return;
+    }
+    if (action.action != kSnoozeAction) return;
+    auto shown = _shownRequests().find(action.identifier);
+    if (shown == _shownRequests().end()) {
+        log(QStringLiteral(": Cannot snooze reminder ") + action.identifier +
+            QStringLiteral(", it was not shown in this run"));
+        return;
+    }
+    auto entry = std::make_shared<SnoozeEntry>();
+    entry->request = shown->second;
+    entry->fireTime = Clock::now().addSeconds(kSnoozeMinutes * 60);
+    _snoozes()[action.identifier] = entry;  // replaces (and stops) an earlier snooze of it
+    _startSnoozeTimer(entry, kSnoozeMinutes * 60 * 1000);
+    log(QStringLiteral(": Snoozing reminder ") + action.identifier + QStringLiteral(" until ") +
+        entry->fireTime.toLocal().toDisplayString());
+}
+
+void AlarmHelper::_startSnoozeTimer(const std::shared_ptr<SnoozeEntry>& entry, qint64 delayMs) {
+    if (!entry->timer) {
+        entry->timer.reset(new QTimer);
+        entry->timer->setSingleShot(true);
+        entry->timer->setTimerType(Qt::PreciseTimer);
+        const std::weak_ptr<SnoozeEntry> weak = entry;
+        QObject::connect(entry->timer.get(), &QTimer::timeout, entry->timer.get(), [weak] {
+            std::shared_ptr<SnoozeEntry> fired = weak.lock();
+            if (!fired) return;
+            const QString identifier = fired->request.identifier;
+            auto it = _snoozes().find(identifier);
+            if (it != _snoozes().end() && it->second == fired) _snoozes().erase(it);
+            runDetached(_showSnoozed(fired));
+        });
+    }
+    entry->timer->start(int(std::clamp<qint64>(delayMs, 0, kLongestLegMs)));
+}
+
+QCoro::Task<void> AlarmHelper::_showSnoozed(std::shared_ptr<SnoozeEntry> entry) {
+    // The result is taken into a variable: GCC 12 resumes a dead frame after a co_await whose
+    // task is built from a member inside an if condition.
+    NotificationRequest request = entry->request;
+    const QString identifier = request.identifier;
+    const bool shown = co_await showNotification(std::move(request));
+    if (shown) log(QStringLiteral(": Snoozed reminder shown for ") + identifier);
+}
+
+QCoro::Task<bool> AlarmHelper::showNotification(NotificationRequest request) {
+    std::exception_ptr failure;
+    try {
+        co_await _showOnDesktop(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return true;
+    if (!undeliveredReminderHandler()) std::rethrow_exception(failure);
+    undeliveredReminderHandler()(UndeliveredReminder{request.title, request.body, reasonOf(failure)});
+    log(QStringLiteral(": Desktop notifications are not available, reminder ") + request.identifier +
+        QStringLiteral(" shown in Dayvane's own window (") + reasonOf(failure) + QStringLiteral(")"));
+    co_return false;
+}
 
 QString alarmTitle(TimeOfDay wann) { return formatTime(wann); }
 
@@ -272,22 +389,13 @@ void AlarmHelper::rearmFromFireTimes() {
         entry->timer->stop();
         _startLegs(*entry);
     }
-}
-
-namespace {
-
-// One line, whatever the service's error text holds.
-QString reasonOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()).simplified();
-    } catch (...) {
-        return QStringLiteral("unknown error");
+    for (const auto& [identifier, snooze] : _snoozes()) {
+        if (!snooze->timer || !snooze->timer->isActive()) continue;
+        snooze->timer->stop();
+        _startSnoozeTimer(snooze, timerMilliseconds(std::max<qint64>(0, now.microsecondsTo(snooze->fireTime))));
     }
 }
 
-}  // namespace
 
 bool AlarmHelper::_notificationsReady = false;
 
@@ -323,6 +431,7 @@ QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
     request.identifier = QString::number(id);
     request.title = entry->title;
     request.body = entry->appointment.text;
+    request.actions = reminderActions();
     request.appName = kAppName;
     std::exception_ptr failure;
     try {
@@ -350,6 +459,9 @@ QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
         log(QStringLiteral(": Desktop notifications are not available, reminder ") + QString::number(id) +
             QStringLiteral(" shown in Dayvane's own window (") + reason + QStringLiteral(")"));
     } else {
+        auto& shown = _shownRequests();
+        if (shown.size() >= kShownRequestsKept && !shown.count(request.identifier)) shown.erase(shown.begin());
+        shown[request.identifier] = request;
         log(QStringLiteral(": Windows notification shown for ") + QString::number(id));
     }
 }
@@ -357,6 +469,7 @@ QCoro::Task<void> AlarmHelper::_notify(std::shared_ptr<TimerEntry> entry) {
 QCoro::Task<void> AlarmHelper::cancelAlarm(qint64 id) {
     log(QStringLiteral(": Cancelling alarm ") + QString::number(id));
     _windowsTimers().erase(id);
+    _snoozes().erase(QString::number(id));
     co_return;
 }
 

@@ -13,6 +13,11 @@
 // service still cannot show goes to the undelivered-reminder handler (undelivered_reminder.h),
 // which shows it in the app's own window, and its entry leaves the map; with no handler installed
 // the failure goes to reportUncaughtError and the entry stays until it is cancelled or replaced.
+// Snooze: each reminder notification carries the actions "Snooze 10 minutes" and "Dismiss";
+// handleAction() takes what the user chose. A snoozed reminder is shown again, with the same title,
+// text and actions, 10 minutes (of wall-clock time) after the snooze; its timer is re-armed after a
+// wake or a clock change like the reminders' (rearmFromFireTimes). Snoozes live in memory only and
+// end with the process.
 // Diagnostics: lines starting "quenmoor.dayvane.alarmhelper: " on standard output, each flushed.
 #pragma once
 
@@ -21,6 +26,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <map>
@@ -32,6 +38,7 @@
 namespace dayvane {
 
 struct NotificationRequest;
+struct NotificationAction;
 
 class AlarmHelper {
 public:
@@ -65,7 +72,8 @@ public:
     // silently.
     QCoro::Task<void> setAlarm(Appointment appointment);
 
-    // Drops the reminder of one appointment; an id without a timer only writes the log line.
+    // Drops the reminder of one appointment, and its snooze, if any; an id without a timer only
+    // writes the log line.
     QCoro::Task<void> cancelAlarm(qint64 id);
 
     // Re-arms every waiting reminder from its fire time, rebuilt in the current time zone from the
@@ -76,6 +84,22 @@ public:
     // clock set back never fires one early. Each id keeps its one timer, restarted; entries whose
     // notification is being handed over are left alone. Writes no lines and touches no store.
     void rearmFromFireTimes();
+
+    // The user's choice on a reminder notification (identifier: the appointment id): "snooze" shows
+    // it again kSnoozeMinutes later (a second snooze of the same reminder moves that time), "dismiss"
+    // drops a snooze still waiting. Other identifiers and actions are ignored. A reminder shown in
+    // an earlier run, or never shown, cannot be snoozed (one line says so).
+    void handleAction(const NotificationAction& action);
+    static constexpr qint64 kSnoozeMinutes = 10;
+    // The actions every reminder notification carries, as key/label pairs.
+    static const QStringList& reminderActions();
+    // The identifiers of the snoozed reminders still waiting, and when each is due.
+    QList<std::pair<QString, LocalDateTime>> pendingSnoozes() const;
+
+    // Shows `request` with the reminders' set-up retries; what the desktop cannot show goes to the
+    // undelivered-reminder handler (a window of the app's own), or is raised without one. True
+    // when the desktop took it.
+    static QCoro::Task<bool> showNotification(NotificationRequest request);
 
     // What the map holds for one id (for diagnostics and tests).
     struct PendingAlarm {
@@ -91,6 +115,8 @@ public:
     // Forgets which reminders were shown in this run (a store that starts over, as in tests, reuses
     // ids).
     static void forgetShownReminders();
+    // Drops every waiting snooze and what was shown (tests).
+    static void forgetSnoozes();
 
 private:
     AlarmHelper() = default;
@@ -105,6 +131,14 @@ private:
     static void _startTimer(const std::shared_ptr<TimerEntry>& entry);
     static void _startLegs(TimerEntry& entry);
     static QCoro::Task<void> _notify(std::shared_ptr<TimerEntry> entry);
+    struct SnoozeEntry;
+    using SnoozeMap = std::map<QString, std::shared_ptr<SnoozeEntry>>;
+    static SnoozeMap& _snoozes();
+    // The last request shown under each identifier in this run (what a snooze shows again).
+    static std::map<QString, NotificationRequest>& _shownRequests();
+    static void _startSnoozeTimer(const std::shared_ptr<SnoozeEntry>& entry, qint64 delayMs);
+    static QCoro::Task<void> _showSnoozed(std::shared_ptr<SnoozeEntry> entry);
+
     static QCoro::Task<void> _showOnDesktop(NotificationRequest request);
     static QCoro::Task<bool> _setUpNotifications();
     // The answer of the latest set-up: false until one succeeded, and again after a failed show.

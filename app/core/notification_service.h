@@ -7,6 +7,11 @@
 // Thread: the UI thread. Failure: setup() reports an unusable service as false (not an error);
 // show() raises an error when the notification could not be handed over (for example after a
 // setup that did not succeed).
+//
+// Actions: a request's `actions` are pairs of key and label, in order (["snooze", "Snooze 10
+// minutes", "dismiss", "Dismiss"]); the key "default" is the action of activating the notification
+// itself (a click on it). A service whose desktop offers no actions shows the notification without
+// them. What the user chose comes back through the handler given to listenForActions().
 #pragma once
 
 #include "scoped_slot.h"
@@ -14,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 namespace dayvane {
 
@@ -27,11 +34,24 @@ struct NotificationRequest {
     QString appName;
 };
 
+inline const QString kDefaultActionKey = QStringLiteral("default");
+
+// The user invoked `action` (a key of the request's actions) on the notification shown with
+// `identifier`.
+struct NotificationAction {
+    QString identifier;
+    QString action;
+};
+
 class NotificationService {
 public:
     virtual ~NotificationService() = default;
     virtual QCoro::Task<bool> setup(QString appName, QString shortcutPolicy) = 0;
     virtual QCoro::Task<void> show(NotificationRequest request) = 0;
+    // Calls `handler` on the UI thread for every action the user invokes on a notification shown
+    // from now on, until the process ends. A later call replaces the handler. A service that cannot
+    // report actions never calls it (the default).
+    virtual void listenForActions(std::function<void(NotificationAction)> handler) { (void)handler; }
 
     // The installed service; nullptr until one is installed. Not owned.
     static NotificationService* instance();

@@ -1,5 +1,7 @@
 #include "channel_notification_service.h"
 
+#include "uncaught_errors.h"
+
 namespace dayvane {
 
 ChannelNotificationService::ChannelNotificationService(const DayvaneAppBinding* binding)
@@ -26,6 +28,36 @@ QCoro::Task<void> ChannelNotificationService::show(NotificationRequest request) 
     arguments["actions"] = std::move(actions);
     arguments["appName"] = request.appName.toStdString();
     co_await _channel.invoke("show", std::move(arguments));
+}
+
+void ChannelNotificationService::listenForActions(std::function<void(NotificationAction)> handler) {
+    _actionHandler = std::move(handler);
+    if (_listening) return;
+    _listening = true;
+    runDetached(listen());
+}
+
+QCoro::Task<void> ChannelNotificationService::listen() {
+    for (;;) {
+        nlohmann::json event;
+        bool answered = false;
+        try {
+            event = co_await _channel.invoke("nextEvent", nlohmann::json::object());
+            answered = true;
+        } catch (...) {
+            // No events from this plugin: notifications simply carry no working actions.
+        }
+        // An answer that is no event: this plugin does not speak the message; asking again would
+        // only spin.
+        if (!answered || !event.is_object() || !event.contains("identifier") || !event["identifier"].is_string() ||
+            !event.contains("action") || !event["action"].is_string())
+            break;
+        if (_actionHandler) {
+            _actionHandler(NotificationAction{QString::fromStdString(event["identifier"].get<std::string>()),
+                                              QString::fromStdString(event["action"].get<std::string>())});
+        }
+    }
+    _listening = false;
 }
 
 }  // namespace dayvane

@@ -1,5 +1,8 @@
 #include "entry_sequence.h"
 
+#include "last_run_record.h"
+#include "log_sink.h"
+#include "missed_reminders.h"
 #include "alarm_helper.h"
 #include "background_settings.h"
 #include "channel_notification_service.h"
@@ -19,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -33,6 +37,43 @@ void initialiseBindings(const DayvaneAppBinding* binding) {
     static ChannelNotificationService* notifications = nullptr;
     if (!notifications) notifications = new ChannelNotificationService(binding);
     NotificationService::install(notifications);
+}
+
+// When the engine stops: the last time the program ran is now.
+void recordLastRun(void* record) { static_cast<LastRunRecord*>(record)->writeNow(); }
+
+// The missed reminders for a start at `now`; none on the very first start (no record). A store
+// error here is reported and the start goes on without a summary.
+QCoro::Task<QList<MissedReminder>> missedSince(std::optional<LocalDateTime> lastRun, LocalDateTime now) {
+    QList<MissedReminder> missed;
+    if (!lastRun) co_return missed;
+    try {
+        missed = co_await collectMissedReminders(*lastRun, now);
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
+    co_return missed;
+}
+
+// One notification for all missed reminders; activating it opens the window on the first day.
+QCoro::Task<void> showMissedReminders(QList<MissedReminder> missed) {
+    writeLine(("quenmoor.dayvane.alarmhelper: " + QString::number(missed.size()) +
+               " reminders were due while Dayvane was closed").toStdString());
+    co_await AlarmHelper::showNotification(missedRemindersNotification(missed));
+}
+
+// What the user chose on a notification: the summary's own activation opens its day, everything
+// else is a reminder's snooze or dismiss.
+void listenForNotificationActions(QPointer<DayvaneApp> root, QDate firstMissedDay) {
+    NotificationService* service = NotificationService::instance();
+    if (!service) return;
+    service->listenForActions([root, firstMissedDay](NotificationAction action) {
+        if (action.identifier == kMissedRemindersIdentifier) {
+            if (action.action == kDefaultActionKey && root) root->showDay(firstMissedDay);
+            return;
+        }
+        AlarmHelper::instance().handleAction(action);
+    });
 }
 
 // When the engine stops: let go of the database and the factory, so the SQLite worker finishes
@@ -72,16 +113,34 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
+    // When the program last ran, read before anything writes it; it is written again from the
+    // end of the start-up pass on, every few minutes and when the engine stops.
+    static LastRunRecord* lastRunRecord = nullptr;
+    std::optional<LocalDateTime> lastRun;
+    if (const std::optional<QString> path = LastRunRecord::defaultPath(); path && !lastRunRecord) {
+        lastRunRecord = new LastRunRecord(*path);
+        lastRun = lastRunRecord->read();
+    }
+    QList<MissedReminder> missed;
     LocalDateTime passStart = Clock::now();
     // A file that cannot be opened, or turns out damaged in the pass, stops the start here with
     // the user's choice of what to do. Once the file is usable, a pass that fails (a full disk, a
     // lock) does not keep the calendar away: the user is told, and the next pass tries again.
     const std::exception_ptr passFailure =
-        (co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart]() -> QCoro::Task<void> {
+        (co_await openStoreAskingOnFailure(askAfterStartFailure, [&passStart, &missed, lastRun]() -> QCoro::Task<void> {
             passStart = Clock::now();
+            // Before the pass moves repeating appointments on and marks one-offs done.
+            missed = co_await missedSince(lastRun, passStart);
             co_await AlarmHelper::instance().scheduleUpcomingAlarms();
         })).failure;
-    binding->set_root_view(binding->engine, makeRootView());
+    if (lastRunRecord) {
+        lastRunRecord->keepWriting();
+        binding->add_shutdown_hook(binding->engine, recordLastRun, lastRunRecord);
+    }
+    auto* root = static_cast<DayvaneApp*>(makeRootView());
+    binding->set_root_view(binding->engine, root);
+    listenForNotificationActions(QPointer<DayvaneApp>(root), firstMissedDay(missed));
+    if (!missed.isEmpty()) runDetached(showMissedReminders(missed));
     if (passFailure) {
         passFailed(passFailure);
     } else {

@@ -186,6 +186,20 @@ DayvaneApp::DayvaneApp(QWidget* parent) : QWidget(parent) {
 
 DayvaneApp::~DayvaneApp() = default;
 
+void DayvaneApp::showDay(QDate day) {
+    if (_homePage && day.isValid()) {
+        _homePage->state().setState([state = &_homePage->state(), day] {
+            state->_selectedDay = LocalDateTime::local(day.year(), day.month(), day.day());
+            state->_displayedMonth = LocalDateTime::local(day.year(), day.month(), 1);
+        });
+    }
+    QWidget* top = window();
+    if (top->isHidden()) top->show();
+    if (top->isMinimized()) top->showNormal();
+    top->raise();
+    top->activateWindow();
+}
+
 void DayvaneApp::focusInEvent(QFocusEvent* event) {
     // From the event loop, after the focus event of the root itself has gone out.
     const Qt::FocusReason reason = event->reason();

@@ -20,6 +20,7 @@
 #include "color_scheme_provider.h"
 #include "color_schemes.h"
 
+#include <QDate>
 #include <QObject>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,10 @@ public:
     DayvaneAppState& state() { return *_state; }
     ColorSchemeProvider* provider() const { return _provider; }
     CalendarHomePage* homePage() const { return _homePage; }
+
+    // Selects `day` on the home page (its month shown) and brings the window that holds the app
+    // to the front: shown if hidden, restored if minimised, raised and activated.
+    void showDay(QDate day);
 
 protected:
     // Focus given to the root (the host focuses its content) goes on to the home page.

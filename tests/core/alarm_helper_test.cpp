@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "fake_notification_service.h"
+#include "notification_service.h"
 #include "fresh_store.h"
 #include "pending_alarms_cleanup.h"
 #include "store_test_util.h"
@@ -233,7 +234,7 @@ TEST_F(AlarmHelperTest, FiredTimerHandsTheNotificationOverAndDropsItsEntry) {
     EXPECT_EQ(shown.subtitle, QString());
     EXPECT_EQ(shown.body, QStringLiteral("Dentist"));
     EXPECT_FALSE(shown.silent);
-    EXPECT_TRUE(shown.actions.isEmpty());
+    EXPECT_EQ(shown.actions, QStringList({"snooze", "Snooze 10 minutes", "dismiss", "Dismiss"}));
     EXPECT_EQ(shown.appName, QStringLiteral("Dayvane"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), line(QStringLiteral(": Windows notification shown for %1").arg(*a.id)));
@@ -558,6 +559,70 @@ TEST_F(AlarmHelperTest, InitNotificationsSetsUpTheServiceAndFailsWithoutOne) {
 
     ScopedNotificationService none(nullptr);
     EXPECT_THROW(test::awaitTask(AlarmHelper::initNotifications()), std::runtime_error);
+}
+
+}  // namespace
+
+}  // namespace dayvane
+
+namespace dayvane {
+
+namespace {
+
+// --- Snooze and dismiss -------------------------------------------------------------------------
+
+TEST_F(AlarmHelperTest, SnoozedReminderIsShownAgainTenMinutesLaterAlsoAfterAWake) {
+    const Appointment tea = storedAt(clock_.currentTime(), 10, 0, "Tea");
+    const QString id = QString::number(*tea.id);
+    alarmLines([&] {
+        test::awaitTask(AlarmHelper::initNotifications());
+        test::awaitTask(alarms().setAlarm(tea));  // due now: fires at the next turn of the loop
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 1; }, 5000));
+    });
+    EXPECT_EQ(service_.shown[0].actions, QStringList({"snooze", "Snooze 10 minutes", "dismiss", "Dismiss"}));
+
+    const QStringList snoozing = alarmLines([&] { alarms().handleAction({id, "snooze"}); });
+    EXPECT_EQ(snoozing, QStringList({line(": Snoozing reminder " + id + " until 2026-05-04 10:10:00.000")}));
+    ASSERT_EQ(alarms().pendingSnoozes().size(), 1);
+
+    // The machine sleeps: the event loop's timers stand still while the wall clock moves on.
+    clock_.advanceMicroseconds(9 * 60 * kSecond);
+    alarms().rearmFromFireTimes();
+    QTest::qWait(50);
+    EXPECT_EQ(service_.shown.size(), 1) << "not before its 10 minutes";
+    clock_.advanceMicroseconds(60 * kSecond);
+    const QStringList shown = alarmLines([&] {
+        alarms().rearmFromFireTimes();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 2; }, 5000));
+        QTest::qWait(20);
+    });
+    EXPECT_EQ(shown, QStringList({line(": Snoozed reminder shown for " + id)}));
+    EXPECT_EQ(service_.shown[1].title, service_.shown[0].title);
+    EXPECT_EQ(service_.shown[1].body, "Tea");
+    EXPECT_EQ(service_.shown[1].actions, service_.shown[0].actions) << "it can be snoozed again";
+    EXPECT_TRUE(alarms().pendingSnoozes().isEmpty());
+}
+
+TEST_F(AlarmHelperTest, DismissOrCancelDropsAWaitingSnooze) {
+    const Appointment tea = storedAt(clock_.currentTime(), 10, 0, "Tea");
+    const QString id = QString::number(*tea.id);
+    alarmLines([&] {
+        test::awaitTask(AlarmHelper::initNotifications());
+        test::awaitTask(alarms().setAlarm(tea));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service_.shown.size() == 1; }, 5000));
+        alarms().handleAction({QStringLiteral("99"), QStringLiteral("snooze")});  // never shown: nothing
+        EXPECT_TRUE(alarms().pendingSnoozes().isEmpty());
+        alarms().handleAction({id, "snooze"});
+        alarms().handleAction({id, "dismiss"});
+        EXPECT_TRUE(alarms().pendingSnoozes().isEmpty());
+        alarms().handleAction({id, "snooze"});
+        test::awaitTask(alarms().cancelAlarm(*tea.id));
+        EXPECT_TRUE(alarms().pendingSnoozes().isEmpty());
+    });
+    clock_.advanceMicroseconds(11 * 60 * kSecond);
+    alarms().rearmFromFireTimes();
+    QTest::qWait(50);
+    EXPECT_EQ(service_.shown.size(), 1);
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ protected:
         ASSERT_TRUE(capture_->isServing());
         capture_->onNotify = [this](const QDBusMessage& message) {
             const QList<QVariant> args = message.arguments();
+            // The summary of reminders missed between two mornings has its own test.
+            if (args.value(3).toString().endsWith(QStringLiteral(" while Dayvane was closed"))) return;
             shown_.append({args.value(3).toString(), args.value(4).toString(), wallClock()});
         };
         clockFile_ = session_.home() + QStringLiteral("/faketime");

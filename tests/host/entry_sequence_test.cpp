@@ -75,7 +75,8 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
         {"every step, the root last", false, false,
          {"engine: shutdown hook", "engine: message dayvane/notifier setup",
           tag + "Processing past repeats and scheduling alarms for next 2 days",
-          tag + "Found and scheduled 0 alarms for the next 2 days", "engine: root DayvaneApp"}},
+          tag + "Found and scheduled 0 alarms for the next 2 days", "engine: root DayvaneApp",
+          "engine: message dayvane/notifier nextEvent"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@ public:
         StdoutCapture quiet;
         for (qint64 id : AlarmHelper::instance().pendingIds()) awaitTask(AlarmHelper::instance().cancelAlarm(id));
         AlarmHelper::forgetShownReminders();
+        AlarmHelper::forgetSnoozes();
     }
     PendingAlarmsCleanup(const PendingAlarmsCleanup&) = delete;
     PendingAlarmsCleanup& operator=(const PendingAlarmsCleanup&) = delete;

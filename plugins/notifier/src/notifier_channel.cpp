@@ -13,7 +13,30 @@ QString TextField(const nlohmann::json& arguments, const char* name) {
     return QString::fromStdString(arguments[name].get<std::string>());
 }
 
+constexpr std::size_t kEventsKept = 64;
+
 }  // namespace
+
+NotifierChannel::NotifierChannel(FreedesktopNotifier& notifier) : _notifier(notifier) {
+    _notifier.onAction = [this](const QString& identifier, const QString& action) {
+        nlohmann::json event = nlohmann::json::object();
+        event["identifier"] = identifier.toStdString();
+        event["action"] = action.toStdString();
+        if (_events.size() >= kEventsKept) _events.pop_front();
+        _events.push_back(event.dump());
+        Deliver();
+    };
+}
+
+void NotifierChannel::Deliver() {
+    while (!_events.empty() && !_waiting.empty()) {
+        Reply reply = std::move(_waiting.front());
+        _waiting.pop_front();
+        const std::string event = std::move(_events.front());
+        _events.pop_front();
+        reply(true, event);
+    }
+}
 
 NotifierShowRequest NotifierChannel::ParseShowRequest(const nlohmann::json& arguments) {
     if (!arguments.is_object()) throw std::invalid_argument("show needs an object");
@@ -38,6 +61,11 @@ NotifierShowRequest NotifierChannel::ParseShowRequest(const nlohmann::json& argu
 }
 
 void NotifierChannel::Handle(std::string method, std::string argumentsJson, Reply reply) {
+    if (method == "nextEvent") {
+        _waiting.push_back(std::move(reply));
+        Deliver();
+        return;
+    }
     // A started task that nobody awaits runs to its end and frees itself.
     Run(std::move(method), std::move(argumentsJson), std::move(reply));
 }

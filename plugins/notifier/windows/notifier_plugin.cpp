@@ -2,7 +2,11 @@
 // balloon carries each reminder (Windows 10 and later show it as a toast).
 //   "setup" {"appName","shortcutPolicy"} -> true (the app name becomes the icon's tooltip);
 //   "show"  {"identifier","title","subtitle","body","silent",...} -> null once the balloon is
-//           handed to the shell, or an error reply when the shell refuses it.
+//           handed to the shell, or an error reply when the shell refuses it. A balloon holds at
+//           most 255 characters of text: a longer text keeps its last line (a summary's "and 4
+//           more") and as many of its first lines as fit, the line that does not fit cut with "…".
+//           Actions have no place in a balloon and are not shown; "nextEvent" is answered with an
+//           error, so the app knows that no action will come.
 // The icon is added for the first balloon and removed when the balloon is dismissed or times out,
 // and at the latest when the plugin library is unloaded (at process exit), which also destroys the
 // hidden window that owns it and unregisters its class.
@@ -13,6 +17,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -38,6 +43,26 @@ std::wstring ToUtf16(const std::string& utf8) {
 std::string StringMember(const nlohmann::json& object, const char* name) {
     const auto it = object.find(name);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// `text` cut to at most `limit` characters: the last line kept (itself cut if it alone is too
+// long), the lines before it taken from the top while they fit, the first that does not fit cut
+// and ended with an ellipsis.
+std::wstring FitBalloonText(const std::wstring& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    const std::wstring ellipsis = L"\u2026";
+    const size_t lastBreak = text.rfind(L'\n');
+    std::wstring last = lastBreak == std::wstring::npos ? text : text.substr(lastBreak + 1);
+    if (lastBreak == std::wstring::npos || last.size() + 1 + ellipsis.size() >= limit) {
+        return last.substr(0, limit - ellipsis.size()) + ellipsis;
+    }
+    const size_t room = limit - last.size() - 1;  // for the lines above and their break
+    std::wstring head = text.substr(0, lastBreak);
+    if (head.size() > room) {
+        head = head.substr(0, room - ellipsis.size());
+        head += ellipsis;
+    }
+    return head + L"\n" + last;
 }
 
 template <size_t N>
@@ -76,7 +101,7 @@ public:
         }
         data.uFlags = NIF_INFO;
         CopyTruncated(data.szInfoTitle, title);
-        CopyTruncated(data.szInfo, text.empty() ? std::wstring(L" ") : text);
+        CopyTruncated(data.szInfo, text.empty() ? std::wstring(L" ") : FitBalloonText(text, std::size(data.szInfo) - 1));
         data.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON | (silent ? NIIF_NOSOUND : 0);
         data.hBalloonIcon = Icon();
         return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
