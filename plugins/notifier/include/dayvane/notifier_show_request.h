@@ -17,6 +17,8 @@ struct NotifierShowRequest {
     QString subtitle;
     QString body;
     bool silent = false;
+    // Pairs of key and label, in order ("snooze", "Snooze 10 minutes", ...); "default" is the
+    // notification's own activation. Sent only to servers that offer actions.
     QStringList actions;
     // Empty: the name given at set-up.
     QString appName;
