@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# The Windows part of the test suite: cross-compiles the Win32 host, its plugins, the test engine
-# and their tests with MinGW-w64 into build/windows, and runs the tests under Wine in a private
-# prefix (build/windows/wineprefix) on a private Xvfb display.
+# The Windows part of the test suite: cross-compiles the Win32 host, its plugins, the test engine,
+# the Qt engine and data\app.dll (against the Windows SDK that scripts/deps-windows.sh makes
+# ready) and their tests with MinGW-w64 into build/windows, and runs the tests under Wine in a
+# private prefix (build/windows/wineprefix) on a private Xvfb display. build/windows/out is the
+# complete program: dayvane.exe with everything it needs beside it.
 # scripts/test.sh calls this after the Linux suites; it can also run on its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
+
+if [[ "${1:-}" != "--inside-display" ]]; then
+  # The cross compilers, Wine and the Windows SDK (Qt and the app's libraries), once per machine.
+  sdk=$(scripts/deps-windows.sh)
+fi
 
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
@@ -22,7 +29,7 @@ export LC_ALL=C.UTF-8
 if [[ "${1:-}" != "--inside-display" ]]; then
   # Release: no debug information, which makes MinGW objects large and slow to build.
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DDAYVANE_WINDOWS_SDK="$sdk" >/dev/null
   cmake --build "$build" -j "$(nproc)"
 
   # A fresh prefix takes ~15-20 s; later runs reuse it.
@@ -31,6 +38,12 @@ if [[ "${1:-}" != "--inside-display" ]]; then
     DISPLAY= wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
+  if ! DISPLAY= timeout 120 wine cmd /c exit 0 >/dev/null 2>&1; then
+    echo "SKIPPED: the Windows stage's tests: Wine cannot run programs on this machine (the build above passed)"
+    exit 0
+  fi
+  # The tests' server starts on the display below, not this one without a display.
+  wineserver -w
 
   # Wine's X11 driver on a private Xvfb display: unlike the null driver it runs the desktop's
   # notification area, which the notifier plugin needs. The screen is large enough for the

@@ -1,6 +1,7 @@
 #include "folder_lookup.h"
 
 #include "storage_name.h"
+#include "user_config_base.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,15 +19,6 @@ std::optional<QString> cleaned(const std::optional<QString>& name) {
     std::optional<std::u16string> result = cleanStorageName(name->toStdU16String());
     if (!result) return std::nullopt;
     return QString::fromStdU16String(*result);
-}
-
-// $XDG_CONFIG_HOME when it is an absolute path, otherwise $HOME/.config.
-std::optional<QString> configBase() {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg);
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty() && QDir::isAbsolutePath(home)) return QDir::cleanPath(home + QStringLiteral("/.config"));
-    return std::nullopt;
 }
 
 }  // namespace
@@ -52,7 +44,7 @@ std::optional<QString> settingsFolderBelow(const QString& base, const FolderName
 
 std::optional<QString> userSettingsFolder() {
     if (!installedNames) return std::nullopt;
-    const std::optional<QString> base = configBase();
+    const std::optional<QString> base = userConfigBase();
     if (!base) return std::nullopt;
     std::optional<QString> folder = settingsFolderBelow(*base, *installedNames);
     if (folder) QDir().mkpath(*folder);

@@ -8,7 +8,8 @@
 //
 // On Linux the base folder is $XDG_CONFIG_HOME, or ~/.config when that is unset, empty or not an
 // absolute path (as the XDG base directory rules say). With the host's names the folder is
-// ~/.config/com.quenmoor/dayvane.
+// ~/.config/com.quenmoor/dayvane. On Windows it is the roaming application-data folder
+// (%APPDATA%\com.quenmoor\dayvane); user_config_base.h is the seam between the two.
 //
 // Thread: the UI thread. Failure: no location (std::nullopt) when no base folder can be found or
 // no names were installed; never throws.

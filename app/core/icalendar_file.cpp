@@ -3,6 +3,7 @@
 #include "repeat_rule.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
@@ -997,6 +998,10 @@ QList<ICalendarFile::ImportedEvent> ICalendarFile::read(const QByteArray& data, 
     }
     if (control) control->permille = 1000;
     return events;
+}
+
+void ICalendarFile::useZoneDirectory(const QString& folder) {
+    set_zone_directory(QFile::encodeName(folder).constData());
 }
 
 QString ICalendarFile::systemZoneId() {

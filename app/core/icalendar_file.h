@@ -104,6 +104,11 @@ public:
 
     // The IANA name of the process's local zone ("Europe/Berlin"; "UTC" when unknown).
     static QString systemZoneId();
+
+    // The folder of libical's zone files (its "zoneinfo"), for a program that ships its own;
+    // called before the first calendar file is read or written. Without it libical uses the
+    // folder compiled into it.
+    static void useZoneDirectory(const QString& folder);
 };
 
 }  // namespace dayvane

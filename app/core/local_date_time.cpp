@@ -1,5 +1,7 @@
 #include "local_date_time.h"
 
+#include "civil_time.h"
+
 #include <QRegularExpression>
 
 #include <ctime>
@@ -66,7 +68,8 @@ QString yearText(int year, bool allowSixDigits) {
 
 struct LocalDateTime::Fields {
     struct tm t;
-    int micros;  // 0..999999 within the second
+    int micros;   // 0..999999 within the second
+    long offset;  // the zone's offset from UTC in seconds (0 for UTC values)
 };
 
 LocalDateTime::LocalDateTime(qint64 us, bool isUtc) : _us(us), _utc(isUtc) {}
@@ -79,8 +82,7 @@ LocalDateTime LocalDateTime::fromMicrosecondsSinceEpoch(qint64 us, bool isUtc) {
 namespace {
 long offsetAt(time_t instant) {
     struct tm t {};
-    localtime_r(&instant, &t);
-    return t.tm_gmtoff;
+    return civil::localFields(instant, &t);
 }
 }  // namespace
 
@@ -92,7 +94,7 @@ LocalDateTime LocalDateTime::local(int year, int month, int day, int hour, int m
     // the earlier instant; a reading valid under neither lies in a gap and keeps the offset from
     // before the gap, so the clock shows the time moved forward by the shift.
     struct tm t = makeTm(year, month, day, hour, minute, second);
-    time_t wall = timegm(&t);
+    time_t wall = civil::fromUtcFields(&t);
     if (t.tm_wday == -1) throw std::range_error("date-time out of the representable range");
     checkRange(wall);
     long before = offsetAt(wall - 86400);
@@ -111,7 +113,7 @@ LocalDateTime LocalDateTime::local(int year, int month, int day, int hour, int m
 LocalDateTime LocalDateTime::utc(int year, int month, int day, int hour, int minute, int second,
                                  int millisecond, int microsecond) {
     struct tm t = makeTm(year, month, day, hour, minute, second);
-    time_t seconds = timegm(&t);
+    time_t seconds = civil::fromUtcFields(&t);
     if (t.tm_wday == -1) throw std::range_error("date-time out of the representable range");
     checkRange(seconds);
     qint64 us = static_cast<qint64>(seconds) * kMicrosPerSecond +
@@ -123,10 +125,12 @@ LocalDateTime::Fields LocalDateTime::fields() const {
     Fields f{};
     time_t seconds = static_cast<time_t>(floorDiv(_us, kMicrosPerSecond));
     f.micros = static_cast<int>(_us - static_cast<qint64>(seconds) * kMicrosPerSecond);
-    if (_utc)
-        gmtime_r(&seconds, &f.t);
-    else
-        localtime_r(&seconds, &f.t);
+    if (_utc) {
+        civil::utcFields(seconds, &f.t);
+        f.offset = 0;
+    } else {
+        f.offset = civil::localFields(seconds, &f.t);
+    }
     return f;
 }
 
@@ -143,7 +147,7 @@ int LocalDateTime::weekday() const {
     return w == 0 ? 7 : w;
 }
 int LocalDateTime::timeZoneOffsetSeconds() const {
-    return _utc ? 0 : static_cast<int>(fields().t.tm_gmtoff);
+    return _utc ? 0 : static_cast<int>(fields().offset);
 }
 
 LocalDateTime LocalDateTime::startOfDay() const {

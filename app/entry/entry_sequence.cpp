@@ -9,16 +9,14 @@
 #include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
-#include "local_zone.h"
-#include "login1_resume_listener.h"
 #include "pass_failure_notice.h"
+#include "platform_integration.h"
 #include "reminder_refresher.h"
 #include "sqlite_binding.h"
 #include "start_failure_window.h"
 #include "store_opening.h"
 #include "uncaught_errors.h"
 #include "undelivered_reminder_window.h"
-#include "wall_clock_watcher.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -89,13 +87,7 @@ void releaseStore(void*) {
 void watchTimeChanges(QDate passDay, bool passFailed) {
     ReminderRefresher& refresher = ReminderRefresher::instance();
     refresher.start(passDay, passFailed);
-    auto* resume = new Login1ResumeListener;
-    QObject::connect(resume, &Login1ResumeListener::resumed, &refresher, &ReminderRefresher::resumed);
-    resume->start();
-    auto* wallClock = new WallClockWatcher;
-    QObject::connect(wallClock, &WallClockWatcher::wallClockChanged, &refresher, &ReminderRefresher::wallClockChanged);
-    // The zone follows the system's file without TZ, and a file that TZ names; not a zone name.
-    wallClock->start(zoneFileForTz(std::getenv("TZ")));
+    watchPlatformTimeEvents(refresher);
 }
 
 }  // namespace
@@ -103,6 +95,7 @@ void watchTimeChanges(QDate passDay, bool passFailed) {
 QWidget* makeRootView() { return new DayvaneApp; }
 
 QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
+    preparePlatform(binding);
     initialiseBindings(binding);
     warmUpSqlite();
     installDesktopDatabaseFactory();
@@ -166,7 +159,7 @@ QCoro::Task<void> startApp(const DayvaneAppBinding* binding, std::function<void(
         std::rethrow_exception(failure);
     } catch (const StartAbandoned&) {
         // The user has seen the file's problem and chose to quit.
-        QCoreApplication::exit(1);
+        quitProgram(1);
         co_return;
     } catch (...) {
     }
@@ -181,7 +174,7 @@ void showStartFailureAndExit(const QString& description) {
     // Closing the box must not end the program with a success code.
     box.setAttribute(Qt::WA_QuitOnClose, false);
     box.exec();
-    QCoreApplication::exit(1);
+    quitProgram(1);
 }
 
 }  // namespace dayvane

@@ -1,20 +1,13 @@
 // The C interface of engine.h over EngineCore.
 #include "dayvane/engine.h"
 
-// This engine hands out QWidget* as native windows and reads monitors as QScreen*: the Linux row
-// of the platform contract in engine.h. A Windows host would pass an HWND and an HMONITOR.
-#if defined(_WIN32)
-#error "The Qt engine implements the Linux row of engine.h's platform contract only (QWidget*, QScreen*); it cannot serve a Windows host, which passes HWND and HMONITOR."
-#endif
-
+// What a native window and a monitor are depends on the platform's row of the contract in
+// engine.h; engine_platform.h answers those questions, one implementation per platform.
 #include "engine_core.h"
+#include "engine_platform.h"
 #include "engine_view.h"
 #include "message_reply.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <cmath>
 #include <cstdio>
 
 using dayvane::EngineCore;
@@ -73,14 +66,17 @@ void DayvaneViewControllerForceRedraw(DayvaneViewControllerRef controller) {
     if (controller) controller->engine->core->forceRedraw();
 }
 
-int DayvaneViewControllerHandleTopLevelWindowMessage(DayvaneViewControllerRef, DayvaneNativeWindow, uint32_t,
-                                                     uintptr_t, intptr_t, intptr_t*) {
-    // The Qt engine needs nothing from the top-level window's events.
-    return 0;
+int DayvaneViewControllerHandleTopLevelWindowMessage(DayvaneViewControllerRef controller, DayvaneNativeWindow window,
+                                                     uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                                     intptr_t* result) {
+    if (!controller) return 0;
+    return dayvane::platform::handleTopLevelWindowMessage(controller->view, window, message, wparam, lparam, result)
+               ? 1
+               : 0;
 }
 
 DayvaneNativeWindow DayvaneViewGetNativeWindow(DayvaneViewRef view) {
-    return static_cast<QWidget*>(fromView(view));
+    return view ? dayvane::platform::nativeWindow(fromView(view)) : nullptr;
 }
 
 void DayvaneEngineSetNextFrameCallback(DayvaneEngineRef engine, DayvaneNextFrameCallback callback, void* user_data) {
@@ -111,12 +107,7 @@ void DayvaneMessageReplySend(DayvaneMessageReplyRef reply, int success, const ch
     delete reply;
 }
 
-uint32_t DayvaneGetDpiForMonitor(void* monitor) {
-    auto* screen = static_cast<QScreen*>(monitor);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return 96;
-    return static_cast<uint32_t>(std::lround(96.0 * screen->devicePixelRatio()));
-}
+uint32_t DayvaneGetDpiForMonitor(void* monitor) { return dayvane::platform::dpiForMonitor(monitor); }
 
 void DayvaneResyncOutputStreams(void) {
     // The engine writes through the C streams, which follow a reopened stdout/stderr already.

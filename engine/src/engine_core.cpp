@@ -1,5 +1,6 @@
 #include "engine_core.h"
 
+#include "engine_platform.h"
 #include "engine_view.h"
 #include "message_reply.h"
 
@@ -101,13 +102,15 @@ std::unique_ptr<EngineCore> EngineCore::create(const DayvaneEngineProperties& pr
     // A host built before the names were appended passes none.
     const bool hasNames = properties.struct_size >= offsetof(DayvaneEngineProperties, product_name) + sizeof(const char*);
     if (!ensureApplication()) return nullptr;
+    const QString assets = fromUtf16(properties.assets_path);
+    platform::prepareApplication(assets.isEmpty() ? QString() : resolveAgainstExecutable(assets));
 
     const QString relative = fromUtf16(properties.app_library_path);
     if (relative.isEmpty()) {
         fail(QStringLiteral("no app library named"));
         return nullptr;
     }
-    const QString path = resolveAgainstExecutable(relative);
+    const QString path = platform::appLibraryFile(resolveAgainstExecutable(relative));
     if (!QFileInfo(path).isFile()) {
         fail(QStringLiteral("app library %1 not found").arg(path));
         return nullptr;
@@ -210,6 +213,7 @@ void EngineCore::forceRedraw() {
 }
 
 void EngineCore::reloadSystemFonts() {
+    platform::reloadSystemFonts();
     if (!_view || !_view->root()) return;
     // Widgets pick the new fonts up when they are laid out and painted again.
     _view->root()->updateGeometry();

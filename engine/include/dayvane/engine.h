@@ -50,9 +50,10 @@ typedef struct DayvaneMessageReply* DayvaneMessageReplyRef;
  *   Linux     QWidget* (a top-level or the view) QScreen*
  *
  * An engine library serves exactly one row; a host passes and receives only that row's kinds.
- * The Qt engine in this tree (engine/src) implements the Linux row and refuses to build for
- * Windows, where the host's HWND and HMONITOR would be misread as Qt objects; the Windows host
- * is built and tested against an engine library that implements the Windows row.
+ * The Qt engine in this tree (engine/src) is built per platform: on Linux it serves the Linux
+ * row, on Windows the Windows row (the view is a native child window that the host parents and
+ * sizes; Qt runs on the host's thread, driven by the host's message loop). The Windows test
+ * engine (host/windows/test_engine) serves the Windows row too, for the host's own tests.
  */
 typedef void* DayvaneNativeWindow;
 
@@ -62,9 +63,10 @@ typedef void* DayvaneNativeWindow;
  *
  * The layout is shared by every host and engine library (both hosts fill every field), so no
  * field is removed or reordered. Fields marked "reserved" belong to the delivery layout of an
- * engine that ships its own data files; the Qt engine (engine/src) has none and ignores them,
- * and the Windows test engine (host/windows/test_engine) echoes only the two reserved paths, so
- * that tests can check what the host built.
+ * engine that ships its own data files; the Qt engine (engine/src) ignores them, except that on
+ * Windows it loads the fonts in the assets directory's "fonts" folder, and the Windows test
+ * engine (host/windows/test_engine) echoes only the two reserved paths, so that tests can check
+ * what the host built.
  */
 typedef struct {
   size_t struct_size;                /* sizeof(DayvaneEngineProperties) */
@@ -72,7 +74,7 @@ typedef struct {
   const char16_t* assets_path;
   /* Reserved: the engine's ICU data file, data\<ICU data file>; may name a missing file. */
   const char16_t* icu_data_path;
-  const char16_t* app_library_path;  /* data\app.so */
+  const char16_t* app_library_path;  /* data\app.so (the Windows engine loads data\app.dll for it) */
   /* Reserved: an entry point other than the app's default (UTF-8); hosts pass "". The app
    * library exports one entry point (app_binding.h), so engines ignore it. */
   const char* entrypoint;
