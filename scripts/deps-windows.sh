@@ -26,12 +26,13 @@ stamp=$sdk/.dayvane-sdk-stamp
 say() { echo "deps-windows: $*" >&2; }
 
 # The cross compilers (posix threads), Wine, the host's Qt tools (moc, rcc, uic of the same Qt
-# version), JSON headers, the fonts the app ships, and what the tests under Wine use.
+# version), JSON headers, the fonts the app ships, NSIS for the installer, and what the tests
+# under Wine use.
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 cmake ninja-build qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev
   fonts-roboto-unhinted fonts-material-design-icons-iconfont
-  xvfb xauth imagemagick sqlite3 xz-utils
+  xvfb xauth imagemagick sqlite3 xz-utils nsis
 )
 missing=()
 for p in "${packages[@]}"; do

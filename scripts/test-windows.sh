@@ -4,7 +4,8 @@
 # ready) and their tests with MinGW-w64 into build/windows, and runs the tests under Wine in a
 # private prefix (build/windows/wineprefix) on a private Xvfb display. build/windows/out is the
 # complete program: dayvane.exe with everything it needs beside it.
-# scripts/test.sh calls this after the Linux suites; it can also run on its own.
+# scripts/test.sh calls this after the Linux suites; it can also run on its own, or with
+# --build-only to build without packaging or testing (scripts/package-windows.sh uses that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,6 +32,9 @@ if [[ "${1:-}" != "--inside-display" ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DDAYVANE_WINDOWS_SDK="$sdk" >/dev/null
   cmake --build "$build" -j "$(nproc)"
+  [[ "${1:-}" == "--build-only" ]] && exit 0
+  # The zip and the installer of what was just built (the installer test installs it).
+  "$root/scripts/package-windows.sh" --built
 
   # A fresh prefix takes ~15-20 s; later runs reuse it.
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
