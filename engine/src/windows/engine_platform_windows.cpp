@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <windows.h>
@@ -62,6 +63,24 @@ void addShippedFonts() {
     for (const QString& file : files) QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
+bool runsUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Under Wine, Qt 6.4's Windows font database crashes (a page fault in QString::fromUtf16 below
+// QWindowsFontDatabase::createEngine) when a text needs a fallback face for a character its
+// family lacks, such as the editor's bird (an emoji Roboto has not). Without merging, Qt never
+// loads a fallback face: such a character shows as a box. Fonts the app sets inherit this from
+// the application's font (they do not set a style strategy of their own). A real Windows keeps
+// merging, so the emoji come from the system's emoji face there.
+void avoidFallbackFaces() {
+    if (!runsUnderWine()) return;
+    QFont font = QGuiApplication::font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    QGuiApplication::setFont(font);
+}
+
 }  // namespace
 
 QString appLibraryFile(const QString& namedPath) {
@@ -73,6 +92,7 @@ void prepareApplication(const QString& assetsDirectory) {
     if (!assetsFolder().isEmpty()) return;
     assetsFolder() = assetsDirectory;
     addShippedFonts();
+    avoidFallbackFaces();
 }
 
 DayvaneNativeWindow nativeWindow(EngineView* view) {

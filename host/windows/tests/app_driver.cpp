@@ -210,10 +210,67 @@ int Close() {
     return 0;
 }
 
+// Keys as a user types them, into the program's window brought to the front. Each argument is
+// "enter" (which waits until the screen changes), "ctrl+enter" or text typed character by character.
+int Type(int count, char** keys) {
+    HWND window = WaitForWindow(5000);
+    if (!window) return Fail("no visible window titled dayvane");
+    // The keyboard focus goes to the program's view (its child window), as a click would give it.
+    HWND view = ::GetWindow(window, GW_CHILD);
+    const DWORD programThread = ::GetWindowThreadProcessId(window, nullptr);
+    ::AttachThreadInput(::GetCurrentThreadId(), programThread, TRUE);
+    ::SetForegroundWindow(window);
+    ::SetActiveWindow(window);
+    ::SetFocus(view ? view : window);
+    ::AttachThreadInput(::GetCurrentThreadId(), programThread, FALSE);
+    auto key = [](WORD virtualKey, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        ::SendInput(1, &input, sizeof input);
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string item = keys[i];
+        if (item == "enter") {
+            // Enter opens something (the editor): the next keys wait until the screen shows it.
+            const Shot before = Capture(window);
+            key(VK_RETURN, false);
+            key(VK_RETURN, true);
+            int waited = 0;
+            while (Capture(window).pixels == before.pixels) {
+                if (waited >= 20000) return Fail("Enter changed nothing on the screen");
+                ::Sleep(100);
+                waited += 100;
+            }
+        } else if (item == "ctrl+enter") {
+            key(VK_CONTROL, false);
+            key(VK_RETURN, false);
+            key(VK_RETURN, true);
+            key(VK_CONTROL, true);
+        } else {
+            for (char c : item) {
+                INPUT input[2]{};
+                for (INPUT& in : input) {
+                    in.type = INPUT_KEYBOARD;
+                    in.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+                    in.ki.dwFlags = KEYEVENTF_UNICODE;
+                }
+                input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+                ::SendInput(2, input, sizeof(INPUT));
+            }
+        }
+        // A round trip through the program's thread: it has taken the step's input before the next.
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Fail("usage: app_driver wait|calendar SHOT|move X Y|rect|close");
+    if (argc < 2) return Fail("usage: app_driver wait|calendar SHOT|move X Y|rect|type KEYS...|close");
     const std::string command = argv[1];
     int result = 1;
     if (command == "wait") {
@@ -224,6 +281,12 @@ int main(int argc, char** argv) {
         result = Move(std::atoi(argv[2]), std::atoi(argv[3]));
     } else if (command == "rect") {
         result = PrintRect();
+    } else if (command == "type" && argc >= 3) {
+        result = Type(argc - 2, argv + 2);
+    } else if (command == "shot" && argc == 3) {
+        HWND window = WaitForWindow(5000);
+        if (window) WriteBitmap(Capture(window), argv[2]);
+        result = window ? 0 : Fail("no visible window titled dayvane");
     } else if (command == "close") {
         result = Close();
     } else {

@@ -2,7 +2,7 @@
 # The real dayvane.exe (Qt engine, data\app.dll) under Wine, as a user meets it:
 #   1. it shows the calendar (app_driver reads the screen's regions);
 #   2. the store is dayvane.db below the working directory, with its table (read with the build
-#      machine's sqlite3);
+#      machine's sqlite3), and an appointment typed into the editor from the keyboard lands there;
 #   3. a move is written to HKCU\Software\dayvane, closing exits with 0, and the next start opens
 #      the window where it was left.
 # Usage: dayvane_app_test.sh DAYVANE_EXE APP_DRIVER_EXE WORK_FOLDER (run by CTest inside
@@ -47,6 +47,14 @@ wine "$driver" calendar "$work/calendar.bmp" || fail "the calendar is not on the
 [[ -f $database ]] || fail "no dayvane.db below the working directory"
 [[ $(sqlite3 "$database" "PRAGMA user_version") == 1 ]] || fail "dayvane.db has no schema version 1"
 sqlite3 "$database" "SELECT count(*) FROM appointments" >/dev/null || fail "dayvane.db has no appointments table"
+
+echo "== an appointment typed into the editor (Enter on the selected day, Ctrl+Enter saves) is stored"
+wine "$driver" type enter "Dentist at nine" ctrl+enter || fail "could not open the editor and type into it"
+stored() { [[ $(sqlite3 "$database" "SELECT text FROM appointments") == "Dentist at nine" ]]; }
+crashed() { has_line run1.err "Unhandled"; }
+stored_or_crashed() { stored || crashed; }
+wait_for 30 stored_or_crashed && ! crashed || fail "the typed appointment is not in dayvane.db (rows: $(sqlite3 "$database" "SELECT id, datum, text FROM appointments" 2>&1))"
+kill -0 "$program_pid" 2>/dev/null || fail "dayvane.exe is gone after the editor was used"
 
 echo "== a move is saved; closing exits with 0"
 wine "$driver" move 240 160 || fail "could not move the window"
