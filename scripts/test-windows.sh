@@ -19,7 +19,7 @@ fi
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 # winemenubuilder would add menu entries and file associations to the user's desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 # Wine writes desktop integration files below HOME and the XDG folders: keep them in the build.
 export HOME=$build/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
