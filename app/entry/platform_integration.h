@@ -8,6 +8,9 @@
 //    manager's PrepareForSleep on the system bus (wake), a timerfd (clock set) and inotify on the
 //    zone file. Windows: a hidden top-level window for WM_POWERBROADCAST/PBT_APMRESUMEAUTOMATIC
 //    (wake), WM_TIMECHANGE (clock set) and WM_SETTINGCHANGE (a new time zone).
+//  - hostRunsInBackground: whether the host serves the "dayvane/background" channel (a tray icon,
+//    hiding on close, a login entry). Linux: yes. Windows: not yet; the two settings are not
+//    offered there.
 //  - quitProgram: ends the program with `exitCode` after the user chose to. Linux: the host's Qt
 //    event loop returns it. Windows: the host's message loop always ends with 0, so the process
 //    ends here, once the output is flushed.
@@ -24,5 +27,6 @@ class ReminderRefresher;
 void preparePlatform(const DayvaneAppBinding* binding);
 void watchPlatformTimeEvents(ReminderRefresher& refresher);
 void quitProgram(int exitCode);
+bool hostRunsInBackground();
 
 }  // namespace dayvane

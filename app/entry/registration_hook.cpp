@@ -4,6 +4,7 @@
 #include "channel_url_launcher.h"
 #include "folder_lookup.h"
 #include "log_sink.h"
+#include "platform_integration.h"
 #include "preferences_store.h"
 
 #include <exception>
@@ -47,6 +48,7 @@ std::vector<AppPluginRegistration> appPluginRegistrations(const DayvaneAppBindin
         UrlLauncher::install(launcher);
     });
     registrations.emplace_back("background", [binding] {
+        if (!hostRunsInBackground()) return;
         static ChannelBackgroundService* service = nullptr;
         if (!service) service = new ChannelBackgroundService(binding);
         BackgroundService::install(service);

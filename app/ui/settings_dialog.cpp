@@ -1,6 +1,7 @@
 #include "settings_dialog.h"
 
 #include "accessibility.h"
+#include "background_service.h"
 #include "color_scheme_provider.h"
 #include "material_icons.h"
 #include "modal_dialog.h"
@@ -133,6 +134,10 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _keepReminding = backgroundBox(QStringLiteral("keepRemindingWhenClosed"),
                                    QStringLiteral("Keep reminding when the window is closed"));
     _startAtLogin = backgroundBox(QStringLiteral("startAtLogin"), QStringLiteral("Start at login"));
+    // Offered only where the host can keep running without its window.
+    const bool hostRunsInBackground = BackgroundService::instance() != nullptr;
+    _keepReminding->setVisible(hostRunsInBackground);
+    _startAtLogin->setVisible(hostRunsInBackground);
     _backgroundMessage = new QLabel(this);
     _backgroundMessage->setObjectName(QStringLiteral("backgroundMessage"));
     _backgroundMessage->setFont(sized(kOptionSize));

@@ -478,6 +478,18 @@ TEST_F(SettingsInTheAppTest, RunningWithoutTheWindowIsChosenByKeyboardStoredAndH
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("backgroundMessage"))->isVisible());
 }
 
+TEST_F(SettingsInTheAppTest, AHostThatCannotRunWithoutTheWindowIsNotOfferedTheTwoSettings) {
+    ScopedBackgroundService none{nullptr};
+    SettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* name : {"keepRemindingWhenClosed", "startAtLogin"}) {
+        SCOPED_TRACE(name);
+        auto* box = dialog->findChild<QCheckBox*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isVisible());
+    }
+}
+
 }  // namespace
 
 }  // namespace dayvane

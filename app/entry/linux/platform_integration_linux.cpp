@@ -25,4 +25,6 @@ void watchPlatformTimeEvents(ReminderRefresher& refresher) {
 
 void quitProgram(int exitCode) { QCoreApplication::exit(exitCode); }
 
+bool hostRunsInBackground() { return true; }
+
 }  // namespace dayvane

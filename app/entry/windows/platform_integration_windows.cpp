@@ -31,4 +31,6 @@ void quitProgram(int exitCode) {
     ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
+bool hostRunsInBackground() { return false; }
+
 }  // namespace dayvane
