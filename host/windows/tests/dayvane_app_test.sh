@@ -16,26 +16,7 @@ mkdir -p "$work"
 cd "$work"
 database=$work/.dayvane/storage/databases/dayvane.db
 
-fail() {
-  echo "FAILED: $*"
-  for f in "$work"/run*.out "$work"/run*.err; do
-    [[ -f $f ]] && { echo "--- $f"; tr -d '\r' < "$f" | tail -40; }
-  done
-  exit 1
-}
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.2 s until it succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-has_line() { tr -d '\r' < "$1" | grep -qF -- "$2"; }
-program_pid=""
-cleanup() { [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/wine_test_support.sh"
 
 # No placement from an earlier run: the first start uses the default.
 wine reg delete 'HKCU\Software\dayvane' /f >/dev/null 2>&1 || true

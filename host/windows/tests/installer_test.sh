@@ -14,25 +14,9 @@ mkdir -p "$work"
 cd "$work"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Dayvane'
 
-fail() {
-  echo "FAILED: $*"
-  for f in "$work"/*.out "$work"/*.err; do
-    [[ -f $f ]] && { echo "--- $f"; tr -d '\r' < "$f" | tail -40; }
-  done
-  exit 1
-}
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+source "$(dirname "$0")/wine_test_support.sh"
+# windows_folder NAME: the Linux path of the Windows folder in %NAME%.
 windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
-program_pid=""
-cleanup() { [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true; }
-trap cleanup EXIT
 
 [[ -f $setup ]] || fail "no installer at $setup (scripts/package-windows.sh writes it)"
 programs=$(windows_folder LOCALAPPDATA)/Programs/Dayvane
