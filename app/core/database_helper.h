@@ -92,9 +92,6 @@ public:
     // it to start over with a fresh file. An open still running when close() is called completes
     // for its callers but does not fill the slot.
     void close();
-    // Whether an operation still holds the open database (a query on the worker, or a caller
-    // between its queries). Tests wait for this to clear before the store goes.
-    bool isInUse() const { return _database && _database.use_count() > 1; }
     // Tests only: runs on the worker inside tryReschedule's transaction (and for each reschedule of
     // a batch, inside the batch's), after the old row was deleted and before the new one is
     // inserted; throwing from it rolls the transaction back.

@@ -3,8 +3,7 @@
 // On construction: makes a temporary folder, makes it the working directory, installs a new
 // desktop database factory (so the databases folder is taken against the new working directory
 // at first use) and empties DatabaseHelper's database slot, so the next store call opens, and
-// creates, a new database there. On destruction: waits (up to 5 s) for the queries still in
-// flight, empties the slot again, drops the reschedule
+// creates, a new database there. On destruction: empties the slot again, drops the reschedule
 // fault, returns to the previous working directory, reinstalls the previous factory and removes
 // the folder. One FreshStore at a time; UI thread only.
 #pragma once
@@ -13,10 +12,7 @@
 #include "desktop_database_factory.h"
 #include "sqlite_binding.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,12 +32,6 @@ public:
     }
 
     ~FreshStore() {
-        // A query still on the worker finishes and its caller resumes first: a coroutine left
-        // waiting for an answer that never arrives would outlive the test.
-        QDeadlineTimer deadline(5000);
-        while (DatabaseHelper::instance().isInUse() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents();
         DatabaseHelper::instance().close();
         DatabaseHelper::instance().setRescheduleFaultForTesting({});
         QDir::setCurrent(previousDirectory_);
