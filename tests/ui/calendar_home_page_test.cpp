@@ -33,6 +33,11 @@ protected:
         // Dialogs close and the page goes while the store is still here; their callers resume now.
         for (QWidget* w : frame_.window.findChildren<QWidget*>())
             if (isModalDialogOpen(w)) closeModalDialog(w);
+        // The latest rebuild's queries answer before the store goes (earlier ones answered
+        // before them): a fetch left waiting on the worker would outlive the test.
+        if (page_)
+            QTest::qWaitFor(
+                [&] { return !page_->state().isMarksQueryPending() && !page_->list()->isQueryPending(); }, 5000);
         delete page_;
         QTest::qWait(1);
     }
