@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "icalendar_file.h"
 #include "sql_statements.h"
+#include "store_hooks.h"
 
 #include <QFile>
 #include <QPromise>
@@ -162,7 +163,9 @@ QCoro::Task<CalendarTransfer::ImportResult> CalendarTransfer::importCalendar(std
     QFuture<QList<ICalendarFile::ImportedEvent>> read = startRead(std::move(calendar), Clock::now(), control);
     QList<ICalendarFile::ImportedEvent> events = co_await read;
     QFuture<ImportResult> job = startImport(*db, std::move(events), std::move(control));
-    co_return co_await job;
+    ImportResult result = co_await job;
+    if (!result.added.isEmpty()) notifyLocalChange();
+    co_return result;
 }
 
 QString CalendarTransfer::importSummary(const ImportResult& result) {

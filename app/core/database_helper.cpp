@@ -5,6 +5,7 @@
 #include "recurrence.h"
 #include "sql_statements.h"
 #include "sqlite_binding.h"
+#include "store_hooks.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -167,6 +168,7 @@ QFuture<qint64> replaceRow(AppDatabase& db, Row m, std::optional<qint64> oldId,
         if (oldId) sql::remove(connection, kTable, kById, {*oldId});
         if (fault && *fault) (*fault)();
         const qint64 id = sql::insert(connection, kTable, m);
+        if (oldId) followRowMove(connection, *oldId, id);
         transaction.commit();
         return id;
     });
@@ -229,6 +231,7 @@ QFuture<BatchOutcome> applyWrites(AppDatabase& db, QList<BatchWrite> writes,
                         if (write.id) sql::remove(statements, kTable, kById, {*write.id});
                         if (fault && *fault) (*fault)();
                         result.value = sql::insert(statements, kTable, write.m);
+                        if (write.id) followRowMove(connection, *write.id, result.value);
                         readId = result.value;
                     } else {
                         const SqlValue id = write.id ? SqlValue(*write.id) : SqlValue(std::monostate{});
@@ -339,6 +342,7 @@ QCoro::Task<qint64> DatabaseHelper::insertAppointment(Appointment a) {
         Output out;
         insertedLine(out, id, a.text);
     }
+    notifyLocalChange();
     co_await _logReadBack(db, id, kInsertedRowLabel, kInsertedDatumLabel);
     co_return id;
 }
@@ -356,13 +360,16 @@ QCoro::Task<int> DatabaseHelper::updateAppointment(Appointment a) {
         Output out;
         updateResultLine(out, count);
     }
+    if (count > 0) notifyLocalChange();
     if (a.id) co_await _logReadBack(db, *a.id, kUpdatedRowLabel, kUpdatedDatumLabel);
     co_return count;
 }
 
 QCoro::Task<int> DatabaseHelper::deleteAppointment(qint64 id) {
     std::shared_ptr<AppDatabase> db = co_await database();
-    co_return co_await db->remove(kTable, kById, bound(id));
+    const int count = co_await db->remove(kTable, kById, bound(id));
+    if (count > 0) notifyLocalChange();
+    co_return count;
 }
 
 QCoro::Task<std::optional<Appointment>> DatabaseHelper::tryReschedule(Appointment a,
