@@ -1,5 +1,6 @@
 #include "ics_tool.h"
 
+#include "calendar_sync.h"
 #include "calendar_transfer.h"
 #include "database_helper.h"
 #include "icalendar_file.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <qcoro/qcorofuture.h>
 
 #include <SQLiteCpp/Database.h>
@@ -21,7 +23,8 @@ namespace dayvane {
 namespace ics_tool {
 namespace {
 
-const char* const kUsage = "usage: dayvane-ics [--database FILE] export FILE|-  or  import FILE|-";
+const char* const kUsage =
+    "usage: dayvane-ics [--database FILE] export FILE|-  or  import FILE|-  or  sync [--url URL --user NAME --password-stdin]";
 
 class UsageError : public std::runtime_error {
 public:
@@ -29,9 +32,13 @@ public:
 };
 
 struct Command {
-    QString action;  // "export" or "import"
+    QString action;  // "export", "import" or "sync"
     QString file;    // "-" for standard input or output
     QString database;
+    // sync without the program's account: the calendar's address, the user, the password on stdin
+    QString url;
+    QString user;
+    bool passwordFromStdin = false;
 };
 
 Command parse(const QStringList& arguments) {
@@ -44,12 +51,26 @@ Command parse(const QStringList& arguments) {
             command.database = arguments[++i];
         } else if (argument.startsWith(QLatin1String("--database="))) {
             command.database = argument.mid(11);
+        } else if (argument == QLatin1String("--url") || argument == QLatin1String("--user")) {
+            if (i + 1 >= arguments.size()) throw UsageError(argument.toStdString() + " needs a value");
+            (argument == QLatin1String("--url") ? command.url : command.user) = arguments[++i];
+        } else if (argument == QLatin1String("--password-stdin")) {
+            command.passwordFromStdin = true;
         } else if (argument.startsWith(QLatin1String("--"))) {
             throw UsageError("unknown option " + argument.toStdString());
         } else {
             rest << argument;
         }
     }
+    if (rest.size() == 1 && rest[0] == QLatin1String("sync")) {
+        const bool any = !command.url.isEmpty() || !command.user.isEmpty() || command.passwordFromStdin;
+        if (any && (command.url.isEmpty() || command.user.isEmpty() || !command.passwordFromStdin))
+            throw UsageError("sync needs all of --url, --user and --password-stdin, or none of them");
+        command.action = rest[0];
+        return command;
+    }
+    if (!command.url.isEmpty() || !command.user.isEmpty() || command.passwordFromStdin)
+        throw UsageError("--url, --user and --password-stdin belong to sync");
     if (rest.size() != 2 || (rest[0] != QLatin1String("export") && rest[0] != QLatin1String("import")))
         throw UsageError(kUsage);
     if (command.database.isEmpty() && arguments.contains(QLatin1String("--database")))
@@ -74,6 +95,16 @@ void writeOutput(const QString& name, const QByteArray& data, std::FILE* output)
 
 QCoro::Task<void> transfer(const Command& command, const QString& path, const QByteArray& input, std::FILE* output);
 
+// The password: standard input's first line, without its line end.
+QByteArray readPassword() {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) throw std::runtime_error("cannot read standard input");
+    QByteArray line = in.readLine(64 * 1024);
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) throw std::runtime_error("no password on standard input");
+    return line;
+}
+
 QCoro::Task<int> execute(Command command, std::FILE* output) {
     installDesktopDatabaseFactory();
     DatabaseFactory& factory = databaseFactory();
@@ -85,6 +116,7 @@ QCoro::Task<int> execute(Command command, std::FILE* output) {
     // Read before the database is opened: a file that cannot be read changes nothing.
     QByteArray input;
     if (command.action == QLatin1String("import")) input = readInput(command.file);
+    if (command.action == QLatin1String("sync") && command.passwordFromStdin) input = readPassword();
 
     std::exception_ptr failure;
     try {
@@ -100,10 +132,39 @@ QCoro::Task<int> execute(Command command, std::FILE* output) {
     std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> sync(const Command& command, std::shared_ptr<AppDatabase> db, QByteArray password, std::FILE* output) {
+    try {
+        SyncAccount account;
+        if (!command.url.isEmpty()) {
+            account.serverUrl = QUrl(command.url);
+            account.calendarUrl = QUrl(command.url);
+            account.userName = command.user;
+        } else {
+            const std::optional<SyncAccount> stored = co_await sync_account::load(db);
+            if (!stored) throw SyncError(SyncError::Kind::NoAccount, QStringLiteral("No sync account is set up"));
+            account = *stored;
+            // TODO(keyring): the password from the desktop's keyring
+            throw SyncError(SyncError::Kind::NoPassword, QStringLiteral("The password is not in the keyring"));
+        }
+        QNetworkAccessManager network;
+        const SyncReport report = co_await calendar_sync::run(network, db, account, QString::fromUtf8(password));
+        std::fprintf(output, "%s\n", calendar_sync::reportSummary(report).toUtf8().constData());
+    } catch (const SyncError& error) {
+        QString text = QStringLiteral("sync failed: ") + error.userText();
+        if (!error.detail().isEmpty()) text += QStringLiteral(" (") + error.detail() + QLatin1Char(')');
+        throw std::runtime_error(text.toStdString());
+    }
+}
+
 QCoro::Task<void> transfer(const Command& command, const QString& path, const QByteArray& input, std::FILE* output) {
     DatabaseFactory& factory = databaseFactory();
     std::shared_ptr<AppDatabase> db =
         co_await factory.openDatabase(path, DatabaseHelper::kSchemaVersion, &DatabaseHelper::_createDB);
+
+    if (command.action == QLatin1String("sync")) {
+        co_await sync(command, db, input, output);
+        co_return;
+    }
 
     if (command.action == QLatin1String("export")) {
         const CalendarTransfer::ExportResult result = co_await CalendarTransfer::exportCalendar(db);

@@ -46,6 +46,9 @@ QCoro::Task<QList<CalendarChoice>> discover(QNetworkAccessManager& network, QUrl
 QCoro::Task<SyncReport> run(QNetworkAccessManager& network, std::shared_ptr<AppDatabase> db,
                             SyncAccount account, QString password);
 
+// "Synced: 3 arrived, 1 removed, 2 sent" (", 1 conflict copy" when there were some).
+QString reportSummary(const SyncReport& report);
+
 // The text a conflict copy gets: "<text> (conflict copy)" on its first line.
 QString conflictCopyText(const QString& text);
 

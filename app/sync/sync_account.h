@@ -46,6 +46,10 @@ QCoro::Task<void> save(std::shared_ptr<AppDatabase> db, SyncAccount account);
 QCoro::Task<void> remove(std::shared_ptr<AppDatabase> db);
 QCoro::Task<SyncStatus> status(std::shared_ptr<AppDatabase> db);
 
+// Makes the store keep links on an appointment's new id when the pass moves it (store_hooks.h).
+// The program calls it once before the first database operation.
+void installRowFollower();
+
 }  // namespace sync_account
 
 }  // namespace dayvane
