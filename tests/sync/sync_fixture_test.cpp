@@ -29,6 +29,10 @@ TEST(RadicaleServerTest, KeepsServesAndDeletesWhatAnotherClientPuts) {
     RadicaleServer server;
     const QUrl calendar = server.makeCalendar(QStringLiteral("work"));
     EXPECT_EQ(calendar, server.baseUrl().resolved(QUrl(QStringLiteral("alice/work/"))));
+    const QByteArray properties = server.send("PROPFIND", calendar, {}, {{"Depth", "0"}}).body;
+    EXPECT_TRUE(properties.contains(">work</")) << properties.constData();
+    EXPECT_TRUE(properties.contains("comp name=\"VEVENT\"")) << properties.constData();
+    EXPECT_FALSE(properties.contains("comp name=\"VTODO\"")) << properties.constData();
     EXPECT_TRUE(server.listEvents(calendar).isEmpty());
 
     const int before = server.requestCount();
