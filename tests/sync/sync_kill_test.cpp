@@ -1,6 +1,7 @@
 // `dayvane-ics sync` killed (SIGKILL) at random moments while it syncs 1,000 events, then run
 // again to the end: the calendar, the server and a second computer that syncs afresh hold the same
 // events, once each.
+#include "ics_sandbox.h"
 #include "radicale_server.h"
 
 #include <QDir>
@@ -37,52 +38,6 @@ QByteArray calendarOf(const QByteArray& events) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another//Calendar//EN\r\n" + events + "END:VCALENDAR\r\n";
 }
 
-class Sandbox {
-public:
-    explicit Sandbox(const test::RadicaleServer& server, QUrl calendar) : server_(server), calendar_(std::move(calendar)) {}
-
-    QString database() const { return dir_.filePath(QStringLiteral("dayvane.db")); }
-
-    QProcess* start(const QStringList& arguments, const QByteArray& input = {}) {
-        auto* process = new QProcess;
-        process->setWorkingDirectory(dir_.path());
-        process->setProgram(QStringLiteral(DAYVANE_ICS_TOOL));
-        process->setArguments(QStringList{QStringLiteral("--database"), database()} + arguments);
-        process->start();
-        process->waitForStarted();
-        process->write(input);
-        process->closeWriteChannel();
-        return process;
-    }
-    QProcess* startSync() {
-        return start({QStringLiteral("sync"), QStringLiteral("--url"), calendar_.toString(), QStringLiteral("--user"),
-                      server_.user(), QStringLiteral("--password-stdin")},
-                     server_.password().toUtf8() + '\n');
-    }
-    // Runs to the end; the exit code, with what it wrote on failure.
-    int run(QProcess* process) {
-        std::unique_ptr<QProcess> owned(process);
-        EXPECT_TRUE(process->waitForFinished(300'000));
-        if (process->exitCode() != 0) ADD_FAILURE() << process->readAllStandardError().toStdString();
-        return process->exitCode();
-    }
-
-    // (summary, date-time) of every appointment, as the sqlite3 program reads the file.
-    QStringList contents() const {
-        QProcess query;
-        query.start(QStringLiteral("sqlite3"), {database(), QStringLiteral("SELECT text || ' ' || datum || ' ' || wann FROM appointments")});
-        query.waitForFinished(60'000);
-        QStringList rows = QString::fromUtf8(query.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        rows.sort();
-        return rows;
-    }
-
-private:
-    const test::RadicaleServer& server_;
-    QUrl calendar_;
-    QTemporaryDir dir_;
-};
-
 TEST(SyncKillTest, ASyncKilledAtRandomMomentsEndsWithBothSidesEqualAndNothingDoubled) {
     test::RadicaleServer server;
     const QUrl calendar = server.makeCalendar(QStringLiteral("cal"));
@@ -95,7 +50,7 @@ TEST(SyncKillTest, ASyncKilledAtRandomMomentsEndsWithBothSidesEqualAndNothingDou
         file.write(calendarOf(event(QStringLiteral("other-%1@example.org").arg(i), i, QStringLiteral("Theirs %1").arg(i))));
     }
 
-    Sandbox here(server, calendar);
+    test::Sandbox here(server, calendar);
     QByteArray mine;
     for (int i = 0; i < kHere; ++i) mine += event(QStringLiteral("mine-%1").arg(i), i, QStringLiteral("Mine %1").arg(i));
     ASSERT_EQ(here.run(here.start({QStringLiteral("import"), QStringLiteral("-")}, calendarOf(mine))), 0);
@@ -112,7 +67,7 @@ TEST(SyncKillTest, ASyncKilledAtRandomMomentsEndsWithBothSidesEqualAndNothingDou
     EXPECT_GT(killed, 2);
     ASSERT_EQ(here.run(here.startSync()), 0);
 
-    Sandbox there(server, calendar);
+    test::Sandbox there(server, calendar);
     ASSERT_EQ(there.run(there.startSync()), 0);
 
     const QStringList contents = here.contents();
