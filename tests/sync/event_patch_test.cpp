@@ -238,6 +238,34 @@ TEST(EventPatch, AllDayEventMovedBecomesTimedAndKeepsItsDays) {
                   .toStdString());
 }
 
+TEST(EventPatch, NewRepeatCodeCountsFromTheDateTheUserSees) {
+    // Weekly on Mondays since January 2025 (floating, so Monday in every zone).
+    const QByteArray object =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20250101T080000Z\r\n"
+        "DTSTART:20250106T090000\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Standup\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const Appointment before = masterOf(object);
+    ASSERT_EQ(mapped(before), mapped([] {
+                  Appointment a;
+                  a.text = QStringLiteral("Standup");
+                  setDay(a, 2026, 12, 21, 9, 0);
+                  a.repeats = 3;
+                  return a;
+              }()));
+    Appointment after = before;
+    after.repeats = 1;  // daily from Monday 21 December, not from January 2025
+    QByteArray patched = patchEvent(object, before, after, ICalendarFile::systemZoneId(), kStamp);
+    EXPECT_EQ(mapped(masterOf(patched)), mapped(after));
+    takeZone(patched, "\r\n");
+    EXPECT_EQ(patched.toStdString(),
+              ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//EN\r\n"
+               "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20261217T093000Z\r\n" +
+               timeLine("DTSTART", LocalDateTime::local(2026, 12, 21, 9, 0)) +
+               "RRULE:FREQ=DAILY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                  .toStdString());
+}
+
 TEST(EventPatch, TimeZoneIsAddedOnce) {
     if (ICalendarFile::systemZoneId() == QLatin1String("UTC")) GTEST_SKIP() << "UTC times need no VTIMEZONE";
     const Appointment before = masterOf(kObject);
