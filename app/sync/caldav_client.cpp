@@ -5,7 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QXmlStreamReader>
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 #include <vector>
@@ -150,7 +150,7 @@ QCoro::Task<HttpReply> CalDavClient::send(QByteArray method, QUrl url, QByteArra
             certificateFailed = true;
             if (!errors.isEmpty()) certificateText = errors.first().errorString();
         });
-        co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+        if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (certificateFailed || reply->error() == QNetworkReply::SslHandshakeFailedError)
