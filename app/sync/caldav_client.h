@@ -96,7 +96,7 @@ public:
 
     int requests() const { return _requests; }
 
-    static constexpr int kTimeoutMs = 30'000;
+    static constexpr int kTimeoutMs = 120'000;
 
 private:
     QNetworkAccessManager& _network;

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kMultigetBatch = 250;   // hrefs per calendar-multiget
 constexpr int kParallelWrites = 4;    // PUTs and DELETEs in flight at once
+constexpr int kParallelFetches = 3;   // multigets in flight at once
 constexpr const char* kAppointments = "appointments";
 // Statuses a request may answer with instead of 207 that the caller handles itself.
 const QList<int> kNoSyncCollection{400, 403, 404, 409, 412, 415, 501};
@@ -622,6 +623,7 @@ public:
 private:
     // Arguments by reference: callers pass locals of their own frame and await at once.
     QCoro::Task<void> apply(const QList<Fetched>& fetched, const std::optional<QString>& token);
+    QCoro::Task<void> fetchAll(const QStringList& paths);
     QCoro::Task<void> send(Outgoing out, bool& again);
     QCoro::Task<void> sendAll(QList<Outgoing> outgoing, bool& again);
 
@@ -637,16 +639,38 @@ QCoro::Task<void> Session::apply(const QList<Fetched>& fetched, const std::optio
     report.conflictCopies += applied.conflicts;
 }
 
+// Fetches `paths` with a few multigets in flight and applies each batch as it arrives.
+QCoro::Task<void> Session::fetchAll(const QStringList& paths) {
+    auto next = std::make_shared<qsizetype>(0);
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto worker = [this, &paths, next, failure]() -> QCoro::Task<void> {
+        while (*next < paths.size() && !*failure) {
+            const QStringList chunk = paths.mid(*next, kMultigetBatch);
+            *next += kMultigetBatch;
+            try {
+                QList<Fetched> fetched = co_await multiget(_client, _account.calendarUrl, chunk);
+                for (Fetched& f : fetched) f.event = readEvent(f.object, f.path);
+                const std::optional<QString> noToken;
+                co_await apply(fetched, noToken);
+            } catch (...) {
+                if (!*failure) *failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < kParallelFetches; ++i) workers.push_back(worker());
+    for (QCoro::Task<void>& w : workers) co_await w;
+    if (*failure) std::rethrow_exception(*failure);
+}
+
 QCoro::Task<void> Session::pull() {
     QFuture<Known> readKnown = startReadKnown(*_db);
     Known known = co_await readKnown;
     std::optional<Changes> changes = co_await changesBySyncToken(_client, _account.calendarUrl, known.token);
     QString ctag;
     if (!changes) {
+        // The ctag is stored below, once every change it covers is in the file.
         changes = co_await changesByListing(_client, _account.calendarUrl, known.ctag, known.etags, ctag);
-        if (!ctag.isEmpty() && ctag != known.ctag) {
-            // Stored with the last batch below, or now when nothing is to be fetched.
-        }
     }
     QStringList wanted;
     for (const auto& [path, etag] : changes->changed) {
@@ -660,15 +684,9 @@ QCoro::Task<void> Session::pull() {
         const QList<qint64> removed = co_await job;
         report.removed += removed;
     }
-    for (qsizetype start = 0; start < wanted.size(); start += kMultigetBatch) {
-        const QStringList chunk = wanted.mid(start, kMultigetBatch);
-        QList<Fetched> fetched = co_await multiget(_client, _account.calendarUrl, chunk);
-        for (Fetched& f : fetched) f.event = readEvent(f.object, f.path);
-        std::optional<QString> batchToken;
-        if (start + kMultigetBatch >= wanted.size()) batchToken = token;
-        co_await apply(fetched, batchToken);
-    }
-    if (wanted.isEmpty() && token && *token != known.token) {
+    co_await fetchAll(wanted);
+    // The token last, once every change it covers is in the file.
+    if (token && *token != known.token) {
         const QList<Fetched> none;
         co_await apply(none, token);
     }
