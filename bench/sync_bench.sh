@@ -134,6 +134,9 @@ else
   dayvane_sync() { printf '%s' "$password" | "$ics" --database "$work/dayvane.db" sync --url "$url" --user "$user" --password-stdin; }
   measure dayvane-ics "first sync" dayvane_sync
   measure dayvane-ics "nothing changed" dayvane_sync
+  # A quick sync that brought nothing over would look good in the table: say what arrived.
+  held=$("$ics" --database "$work/dayvane.db" export - | grep -c '^BEGIN:VEVENT' || true)
+  notes+=("dayvane-ics holds $held of the $count events after its syncs (exported).")
 fi
 
 echo "$count events in one Radicale $(/usr/bin/python3 -m radicale --version) collection on loopback" \
