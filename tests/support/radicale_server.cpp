@@ -220,6 +220,7 @@ QList<HttpResult> RadicaleServer::exchange(const QList<QPair<QByteArray, QUrl>>&
             HttpResult& result = results[i];
             result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             result.body = reply->readAll();
+            result.headers = reply->rawHeaderPairs();
             result.error = reply->error();
             result.errorText = reply->errorString();
             if (--open == 0) loop.quit();

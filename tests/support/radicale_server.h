@@ -35,16 +35,17 @@ namespace dayvane {
 
 namespace test {
 
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
 // One HTTP exchange as the helpers saw it.
 struct HttpResult {
     int status = 0;  // 0: no HTTP answer (refused, timed out, TLS failed)
     QByteArray body;
+    HttpHeaders headers;  // the answer's, for example ETag
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     QList<QSslError> sslErrors;
 };
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 class RadicaleServer {
 public:

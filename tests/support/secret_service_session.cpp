@@ -97,8 +97,6 @@ SecretServiceSession::SecretServiceSession(Folders folders, Options options)
         if (busAddress_.isEmpty()) fail(QStringLiteral("dbus-daemon did not report its address"));
     }
     environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) savedBusAddress_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.toUtf8());
 
     // A fresh data folder gets a login keyring with this password, an existing one is unlocked
     // with it; the daemon reads the password from its standard input up to the end.
@@ -128,6 +126,9 @@ SecretServiceSession::SecretServiceSession(Folders folders, Options options)
         fail(QStringLiteral("gnome-keyring-daemon did not take org.freedesktop.secrets: ") +
              QString::fromLocal8Bit(log.readAll()));
     }
+    // Only now: a constructor that throws leaves the process's environment as it was.
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) savedBusAddress_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.toUtf8());
 }
 
 SecretServiceSession::~SecretServiceSession() {

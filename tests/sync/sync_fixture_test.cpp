@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dayvane {
 
 namespace {
@@ -45,6 +47,10 @@ TEST(RadicaleServerTest, KeepsServesAndDeletesWhatAnotherClientPuts) {
     EXPECT_EQ(events[0].first, QStringLiteral("/alice/work/one.ics"));
     EXPECT_TRUE(events[0].second.contains("UID:uid-1")) << events[0].second.constData();
     EXPECT_TRUE(events[1].second.contains("SUMMARY:Lunch")) << events[1].second.constData();
+
+    const test::HttpResult got = server.send("GET", server.eventUrl(calendar, QStringLiteral("two.ics")));
+    EXPECT_TRUE(std::any_of(got.headers.begin(), got.headers.end(),
+                            [](const auto& header) { return header.first.toLower() == "etag"; }));
 
     EXPECT_EQ(server.deleteEvent(calendar, QStringLiteral("one.ics")), 200);
     events = server.listEvents(calendar);
