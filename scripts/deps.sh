@@ -21,6 +21,7 @@ packages=(
   openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
   sqlite3  # the storage failure test holds a lock from another process, as another program would
+  qtkeychain-qt6-dev gnome-keyring  # the sync password in the desktop's keyring; a Secret Service for its test
   libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
   dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
   lintian desktop-file-utils appstream  # the package test's validators

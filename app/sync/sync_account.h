@@ -46,6 +46,11 @@ QCoro::Task<void> save(std::shared_ptr<AppDatabase> db, SyncAccount account);
 QCoro::Task<void> remove(std::shared_ptr<AppDatabase> db);
 QCoro::Task<SyncStatus> status(std::shared_ptr<AppDatabase> db);
 
+// Installs the store's row move follower (store_hooks.h) that keeps an appointment's link to its
+// server copy across the new id a reschedule gives it. Called once by the app entry before the
+// first database operation.
+void installRowFollower();
+
 }  // namespace sync_account
 
 }  // namespace dayvane
