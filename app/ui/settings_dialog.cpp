@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -69,8 +70,24 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     accessibility::setRole(this, QAccessible::Dialog);
     setAccessibleName(QStringLiteral("Settings and about"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 12);
+    // Everything but OK scrolls when the window is too short for all of it; OK stays in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 20, 0, 12);
+    outer->setSpacing(8);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("settingsScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _content = new QWidget(_scroll);
+    _content->setObjectName(QStringLiteral("settingsContent"));
+    _scroll->setWidget(_content);
+    _content->setAutoFillBackground(false);  // after setWidget, which turns it on
+    outer->addWidget(_scroll, 1);
+    auto* layout = new QVBoxLayout(_content);
+    layout->setContentsMargins(24, 0, 24, 0);
     layout->setSpacing(8);
 
     _fontSizeLine = new QLabel(this);
@@ -239,8 +256,16 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _okButton->setObjectName(QStringLiteral("okButton"));
     _okButton->setFlat(true);
     _okButton->setCursor(Qt::PointingHandCursor);
+    // Its size from the start (refresh() adds the colours), so the dialog's first size holds it.
+    _okButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
+                                            " font-weight: 500; background: transparent; }"));
     actions->addWidget(_okButton);
-    layout->addLayout(actions);
+    actions->setContentsMargins(24, 0, 24, 0);
+    outer->addLayout(actions);
+    // A field reached by Tab scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && _content->isAncestorOf(now)) _scroll->ensureWidgetVisible(now, 8, 8);
+    });
 
     connect(_slider, &QSlider::valueChanged, _state,
             [state = _state](int position) { state->onSliderChanged(SettingsDialogState::sliderValue(position)); });
@@ -350,7 +375,12 @@ void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
     _state->setOnAppointmentsChanged(std::move(callback));
 }
 
-QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
+QSize SettingsDialog::sizeHint() const {
+    // The scroll area's own hint is capped; the dialog asks for all of its content.
+    const QMargins margins = layout()->contentsMargins();
+    return QSize(360, margins.top() + _content->sizeHint().height() + layout()->spacing() +
+                          _okButton->sizeHint().height() + margins.bottom());
+}
 
 void SettingsDialog::colorSchemeChanged() { refresh(); }
 

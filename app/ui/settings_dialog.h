@@ -34,6 +34,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -78,6 +79,8 @@ private:
 
     const double _fontSize;
     SettingsDialogState* _state;
+    QScrollArea* _scroll;
+    QWidget* _content;
     QLabel* _fontSizeLine;
     QSlider* _slider;
     QLabel* _sliderValueLabel;
