@@ -21,10 +21,14 @@ packages=(
   openbox  # a real window manager (frames, gravity) for the window placement end-to-end test
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes for the fuzz targets (build/fuzz)
   sqlite3  # the storage failure test holds a lock from another process, as another program would
-  qtkeychain-qt6-dev gnome-keyring  # the sync password in the desktop's keyring; a Secret Service for its test
   libfaketime  # the wall clock moved inside the running program (sleep and midnight end-to-end tests)
   dpkg-dev file  # the Debian package: dpkg-shlibdeps computes its Depends, CPack finds binaries with file
   lintian desktop-file-utils appstream  # the package test's validators
+  qtkeychain-qt6-dev  # the sync password in the desktop's keyring (Secret Service)
+  radicale  # the CalDAV server the sync tests and the sync benchmark run on a loopback port
+  gnome-keyring libsecret-tools libglib2.0-bin  # a Secret Service on the sync tests' private bus; secret-tool and gdbus to check and wait for it
+  openssl  # the self-signed certificate of the sync tests' HTTPS server
+  vdirsyncer  # the sync benchmark's point of comparison
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
