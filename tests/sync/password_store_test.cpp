@@ -84,6 +84,23 @@ TEST(PasswordStoreTest, StoresReadsReplacesAndDeletesInTheKeyringAndInNoFile) {
     EXPECT_EQ(test::filesContaining(sandbox.path(), "bob's"), QStringList());
 }
 
+TEST(PasswordStoreTest, WithoutAKeyringTheUserIsToldAndNothingIsWritten) {
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    ScopedHome home(test::SecretServiceSession::Folders::below(sandbox.path()));
+    // A session bus that no one serves: no Secret Service, no other keyring.
+    const QByteArray bus = "unix:path=" + sandbox.filePath(QStringLiteral("no-bus")).toUtf8();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    try {
+        test::awaitTask(password_store::write(kKey, QString::fromUtf8(kPassword)));
+        ADD_FAILURE() << "stored without a keyring";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error.kind(), SyncError::Kind::Storage);
+        EXPECT_EQ(error.userText(), QStringLiteral("The desktop's keyring is not available"));
+    }
+    EXPECT_EQ(test::filesContaining(sandbox.path(), kPassword), QStringList());
+}
+
 }  // namespace
 
 }  // namespace dayvane
