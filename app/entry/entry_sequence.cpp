@@ -104,6 +104,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+    // Hooks run in reverse order: a sync still running stops before the store goes.
+    binding->add_shutdown_hook(binding->engine, stopSyncHook, nullptr);
     // A reminder that the desktop cannot show, even after a new set-up, appears in a window of ours.
     installUndeliveredReminderHandler(showUndeliveredReminder);
     installPassFailurePresenter(showPassFailureNotice);
@@ -150,9 +152,7 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     runDetached(BackgroundSettings::applyStored());
     // After the hand-over, so that connecting to the system bus does not hold up the first frame.
     watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()), bool(passFailure));
-    // The first sync waits for the first frame; hooks run in reverse order, so this one before
-    // releaseStore.
-    binding->add_shutdown_hook(binding->engine, stopSyncHook, nullptr);
+    // The first sync waits for the first frame.
     startSyncAfterFirstFrame(QPointer<DayvaneApp>(root));
     co_return;
 }
