@@ -86,6 +86,7 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _scroll->setWidget(_content);
     _content->setAutoFillBackground(false);  // after setWidget, which turns it on
     outer->addWidget(_scroll, 1);
+    _scroll->installEventFilter(this);
     auto* layout = new QVBoxLayout(_content);
     layout->setContentsMargins(24, 0, 24, 0);
     layout->setSpacing(8);
@@ -419,19 +420,31 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     }
 }
 
+bool SettingsDialog::moveBetweenThemeOptions(QKeyEvent* event) {
+    const int key = event->key();
+    const auto option = std::find(_themeRows.begin(), _themeRows.end(), QApplication::focusWidget());
+    if (option == _themeRows.end() ||
+        !(key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right))
+        return false;
+    const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
+    const int next = (static_cast<int>(option - _themeRows.begin()) + step + 3) % 3;
+    event->accept();
+    _state->selectColorMode(kModes[next]);
+    _themeRows[next]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The scroll area would take the arrows for scrolling before they reach keyPressEvent.
+    if (watched == _scroll && event->type() == QEvent::KeyPress && moveBetweenThemeOptions(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     QWidget* focused = QApplication::focusWidget();
-    const auto option = std::find(_themeRows.begin(), _themeRows.end(), focused);
-    if (option != _themeRows.end() &&
-        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
-        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
-        const int next = (static_cast<int>(option - _themeRows.begin()) + step + 3) % 3;
-        event->accept();
-        _state->selectColorMode(kModes[next]);
-        _themeRows[next]->setFocus(Qt::TabFocusReason);
-        return;
-    }
+    if (moveBetweenThemeOptions(event)) return;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         event->accept();
         if (auto* button = qobject_cast<QPushButton*>(focused); button && _syncButtons.contains(button)) {

@@ -69,9 +69,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // Up/Down/Left/Right on a theme option choose and focus its neighbour; false for other keys.
+    bool moveBetweenThemeOptions(QKeyEvent* event);
     void buildSyncSection(QVBoxLayout* layout);
     void fillSyncFields();
     // Shows the value bubble over the slider's handle while the slider is held, else hides it.
