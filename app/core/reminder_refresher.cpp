@@ -41,6 +41,7 @@ void ReminderRefresher::start(QDate passDay, bool passFailed) {
 
 void ReminderRefresher::resumed() {
     if (!_started) return;
+    emit woke();
     AlarmHelper::instance().rearmFromFireTimes();
     timeChanged();
 }

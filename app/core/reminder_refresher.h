@@ -61,6 +61,9 @@ signals:
     // A pass for a new local day has ended (also when it failed). `previousDay` is the day of the
     // pass before it.
     void dayChanged(QDate previousDay, QDate today);
+    // The machine woke from sleep (after start(); emitted before the reminders are re-armed), for
+    // others who catch up after a wake, such as the sync.
+    void woke();
 
 private:
     void timeChanged();

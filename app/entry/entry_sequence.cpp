@@ -15,6 +15,7 @@
 #include "sqlite_binding.h"
 #include "start_failure_window.h"
 #include "store_opening.h"
+#include "sync_wiring.h"
 #include "uncaught_errors.h"
 #include "undelivered_reminder_window.h"
 
@@ -81,6 +82,9 @@ void releaseStore(void*) {
     DatabaseHelper::instance().close();
 }
 
+// When the engine stops: a sync still running ends at its next step, before the store goes.
+void stopSyncHook(void*) { stopSync(); }
+
 // After the start-up pass: the sources of time events that the reminder timers cannot see (wake,
 // clock set, zone change, midnight), all feeding ReminderRefresher. They live until the process
 // ends.
@@ -100,9 +104,13 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     warmUpSqlite();
     installDesktopDatabaseFactory();
     binding->add_shutdown_hook(binding->engine, releaseStore, nullptr);
+    // Hooks run in reverse order: a sync still running stops before the store goes.
+    binding->add_shutdown_hook(binding->engine, stopSyncHook, nullptr);
     // A reminder that the desktop cannot show, even after a new set-up, appears in a window of ours.
     installUndeliveredReminderHandler(showUndeliveredReminder);
     installPassFailurePresenter(showPassFailureNotice);
+    // The sync's store hooks go in before the first database operation.
+    prepareSync();
     co_await AlarmHelper::initNotifications();
     // Runs from the event loop while step 5 waits for the store, not in front of it.
     QTimer::singleShot(0, [] { DayvaneApp::warmUpFonts(); });
@@ -144,6 +152,8 @@ QCoro::Task<void> runEntrySequence(const DayvaneAppBinding* binding) {
     runDetached(BackgroundSettings::applyStored());
     // After the hand-over, so that connecting to the system bus does not hold up the first frame.
     watchTimeChanges(QDate(passStart.year(), passStart.month(), passStart.day()), bool(passFailure));
+    // The first sync waits for the first frame.
+    startSyncAfterFirstFrame(QPointer<DayvaneApp>(root));
     co_return;
 }
 

@@ -3,7 +3,8 @@
 //   2. SQLite warm-up, 3. the database factory,
 //   4. AlarmHelper::initNotifications, 5. AlarmHelper::instance().scheduleUpcomingAlarms(),
 //   6. the root view handed to the engine,
-// then the watchers of wake, clock and zone changes and the day roll (ReminderRefresher) start.
+// then the watchers of wake, clock and zone changes and the day roll (ReminderRefresher) start,
+// and the sync (sync_wiring.h) starts once the root has painted its first frame.
 // Before step 4 the sequence installs the undelivered-reminder handler (a window of the app's own
 // for a reminder that the desktop cannot show) for the whole process.
 // Each step starts when the one before has finished.

@@ -46,8 +46,9 @@ QCoro::Task<void> save(std::shared_ptr<AppDatabase> db, SyncAccount account);
 QCoro::Task<void> remove(std::shared_ptr<AppDatabase> db);
 QCoro::Task<SyncStatus> status(std::shared_ptr<AppDatabase> db);
 
-// Makes the store keep links on an appointment's new id when the pass moves it (store_hooks.h).
-// The program calls it once before the first database operation.
+// Installs the store's row move follower (store_hooks.h) that keeps an appointment's link to its
+// server copy across the new id a reschedule gives it. Called once by the app entry before the
+// first database operation.
 void installRowFollower();
 
 }  // namespace sync_account

@@ -11,11 +11,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -66,8 +70,25 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     accessibility::setRole(this, QAccessible::Dialog);
     setAccessibleName(QStringLiteral("Settings and about"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 12);
+    // Everything but OK scrolls when the window is too short for all of it; OK stays in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 20, 0, 12);
+    outer->setSpacing(8);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("settingsScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _content = new QWidget(_scroll);
+    _content->setObjectName(QStringLiteral("settingsContent"));
+    _scroll->setWidget(_content);
+    _content->setAutoFillBackground(false);  // after setWidget, which turns it on
+    outer->addWidget(_scroll, 1);
+    _scroll->installEventFilter(this);
+    auto* layout = new QVBoxLayout(_content);
+    layout->setContentsMargins(24, 0, 24, 0);
     layout->setSpacing(8);
 
     _fontSizeLine = new QLabel(this);
@@ -201,6 +222,8 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _importProgressRow->hide();
     layout->addWidget(_importProgressRow);
 
+    buildSyncSection(layout);
+
     _version = new QLabel(QStringLiteral("Version: ") + SettingsDialogState::kVersion, this);
     _version->setFont(sized(kLineSize));
     layout->addSpacing(8);
@@ -234,8 +257,16 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
     _okButton->setObjectName(QStringLiteral("okButton"));
     _okButton->setFlat(true);
     _okButton->setCursor(Qt::PointingHandCursor);
+    // Its size from the start (refresh() adds the colours), so the dialog's first size holds it.
+    _okButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
+                                            " font-weight: 500; background: transparent; }"));
     actions->addWidget(_okButton);
-    layout->addLayout(actions);
+    actions->setContentsMargins(24, 0, 24, 0);
+    outer->addLayout(actions);
+    // A field reached by Tab scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && _content->isAncestorOf(now)) _scroll->ensureWidgetVisible(now, 8, 8);
+    });
 
     connect(_slider, &QSlider::valueChanged, _state,
             [state = _state](int position) { state->onSliderChanged(SettingsDialogState::sliderValue(position)); });
@@ -247,11 +278,110 @@ SettingsDialog::SettingsDialog(double fontSize, std::function<void(double)> onFo
 
 SettingsDialog::~SettingsDialog() = default;
 
+void SettingsDialog::buildSyncSection(QVBoxLayout* layout) {
+    _syncSection = new QWidget(this);
+    _syncSection->setObjectName(QStringLiteral("syncSection"));
+    auto* grid = new QGridLayout(_syncSection);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    _syncHeading = new QLabel(QStringLiteral("Sync"), _syncSection);
+    _syncHeading->setFont(sized(kLineSize));
+    grid->addWidget(_syncHeading, 0, 0, 1, 2);
+
+    int row = 1;
+    // A visible label with the field as its buddy; the field carries the same name for assistive
+    // technology.
+    auto labelled = [&](QWidget* field, const QString& name, const QString& text) {
+        field->setObjectName(name);
+        field->setFont(sized(kOptionSize));
+        field->setAccessibleName(text);
+        auto* label = new QLabel(text, _syncSection);
+        label->setFont(sized(kOptionSize));
+        label->setBuddy(field);
+        _syncFieldLabels << label;
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    _serverAddress = new QLineEdit(_syncSection);
+    _serverAddress->setPlaceholderText(QStringLiteral("https://"));
+    labelled(_serverAddress, QStringLiteral("syncServerAddress"), QStringLiteral("Server address"));
+    _userName = new QLineEdit(_syncSection);
+    labelled(_userName, QStringLiteral("syncUserName"), QStringLiteral("User name"));
+    _password = new QLineEdit(_syncSection);
+    _password->setEchoMode(QLineEdit::Password);
+    labelled(_password, QStringLiteral("syncPassword"), QStringLiteral("Password"));
+
+    auto button = [this](const QString& name, const QString& text, auto action) {
+        auto* b = new QPushButton(text, _syncSection);
+        b->setObjectName(name);
+        b->setFont(sized(kOptionSize));
+        b->setAccessibleName(text);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
+        connect(b, &QPushButton::clicked, _state, action);
+        _syncButtons << b;
+        return b;
+    };
+    QPushButton* find = button(QStringLiteral("findCalendars"), QStringLiteral("Find calendars"), [this] {
+        runDetached(_state->findCalendars(_serverAddress->text(), _userName->text(), _password->text()));
+    });
+    grid->addWidget(find, row++, 1, Qt::AlignLeft);
+    _calendarChoice = new QComboBox(_syncSection);
+    labelled(_calendarChoice, QStringLiteral("syncCalendar"), QStringLiteral("Calendar"));
+    connect(_calendarChoice, &QComboBox::activated, _state, [state = _state](int index) { state->chooseCalendar(index); });
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addWidget(button(QStringLiteral("saveSyncAccount"), QStringLiteral("Save account"), [this] {
+        runDetached(_state->saveSyncAccount(_serverAddress->text(), _userName->text(), _password->text()));
+    }));
+    actions->addWidget(button(QStringLiteral("removeSyncAccount"), QStringLiteral("Remove account"),
+                              [this] { runDetached(_state->removeSyncAccount()); }));
+    actions->addWidget(button(QStringLiteral("syncNow"), QStringLiteral("Sync now"), [this] { _state->syncNow(); }));
+    actions->addStretch(1);
+    grid->addLayout(actions, row++, 0, 1, 2);
+
+    _syncState = new QLabel(_syncSection);
+    _syncState->setObjectName(QStringLiteral("syncState"));
+    _syncState->setFont(sized(kOptionSize));
+    _syncState->setWordWrap(true);
+    grid->addWidget(_syncState, row++, 0, 1, 2);
+    _syncMessage = new QLabel(_syncSection);
+    _syncMessage->setObjectName(QStringLiteral("syncMessage"));
+    _syncMessage->setFont(sized(kOptionSize));
+    _syncMessage->setWordWrap(true);
+    grid->addWidget(_syncMessage, row++, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    _syncSection->setVisible(_state->offersSync());
+    layout->addSpacing(4);
+    layout->addWidget(_syncSection);
+    connect(_state, &SettingsDialogState::syncAccountLoaded, this, &SettingsDialog::fillSyncFields);
+    // Enter in a field looks for the calendars (not OK, which would drop what was typed).
+    for (QLineEdit* field : {_serverAddress, _userName, _password})
+        connect(field, &QLineEdit::returnPressed, find, &QPushButton::click);
+    if (_state->offersSync()) runDetached(_state->loadSyncAccount());
+}
+
+void SettingsDialog::fillSyncFields() {
+    const std::optional<SyncAccount>& account = _state->storedSyncAccount();
+    if (!account) return;
+    _serverAddress->setText(account->serverUrl.toString());
+    _userName->setText(account->userName);
+}
+
 void SettingsDialog::setOnAppointmentsChanged(std::function<void()> callback) {
     _state->setOnAppointmentsChanged(std::move(callback));
 }
 
-QSize SettingsDialog::sizeHint() const { return QSize(360, QWidget::sizeHint().height()); }
+QSize SettingsDialog::sizeHint() const {
+    // The scroll area's own hint is capped; the dialog asks for all of its content.
+    const QMargins margins = layout()->contentsMargins();
+    return QSize(360, margins.top() + _content->sizeHint().height() + layout()->spacing() +
+                          _okButton->sizeHint().height() + margins.bottom());
+}
 
 void SettingsDialog::colorSchemeChanged() { refresh(); }
 
@@ -290,21 +420,38 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     }
 }
 
+bool SettingsDialog::moveBetweenThemeOptions(QKeyEvent* event) {
+    const int key = event->key();
+    const auto option = std::find(_themeRows.begin(), _themeRows.end(), QApplication::focusWidget());
+    if (option == _themeRows.end() ||
+        !(key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right))
+        return false;
+    const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
+    const int next = (static_cast<int>(option - _themeRows.begin()) + step + 3) % 3;
+    event->accept();
+    _state->selectColorMode(kModes[next]);
+    _themeRows[next]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The scroll area would take the arrows for scrolling before they reach keyPressEvent.
+    if (watched == _scroll && event->type() == QEvent::KeyPress && moveBetweenThemeOptions(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     QWidget* focused = QApplication::focusWidget();
-    const auto option = std::find(_themeRows.begin(), _themeRows.end(), focused);
-    if (option != _themeRows.end() &&
-        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
-        const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
-        const int next = (static_cast<int>(option - _themeRows.begin()) + step + 3) % 3;
-        event->accept();
-        _state->selectColorMode(kModes[next]);
-        _themeRows[next]->setFocus(Qt::TabFocusReason);
-        return;
-    }
+    if (moveBetweenThemeOptions(event)) return;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focused); button && _syncButtons.contains(button)) {
+            button->click();
+            return;
+        }
+        if (qobject_cast<QLineEdit*>(focused) && _syncSection->isAncestorOf(focused)) return;  // handled by the field
         _okButton->click();
         return;
     }
@@ -371,6 +518,33 @@ void SettingsDialog::refresh() {
     _calendarFileMessage->setVisible(!s.calendarFileMessage().isEmpty());
     _importProgressRow->setVisible(s.showsImportProgress());
     _importProgress->setValue(s.importPermille());
+    _syncHeading->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    for (QLabel* label : _syncFieldLabels) label->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    {
+        const QSignalBlocker block(_calendarChoice);
+        QStringList names;
+        for (const CalendarChoice& choice : s.calendarChoices())
+            names << (choice.displayName.isEmpty() ? choice.url.toString() : choice.displayName);
+        QStringList shown;
+        for (int i = 0; i < _calendarChoice->count(); ++i) shown << _calendarChoice->itemText(i);
+        if (names != shown) {
+            _calendarChoice->clear();
+            _calendarChoice->addItems(names);
+        }
+        _calendarChoice->setCurrentIndex(s.chosenCalendar());
+        _calendarChoice->setEnabled(!s.calendarChoices().isEmpty());
+    }
+    for (QPushButton* b : _syncButtons) b->setEnabled(!s.syncBusy());
+    findChild<QPushButton*>(QStringLiteral("removeSyncAccount"))->setEnabled(!s.syncBusy() && s.storedSyncAccount());
+    findChild<QPushButton*>(QStringLiteral("syncNow"))->setEnabled(s.storedSyncAccount().has_value());
+    const QString state = s.syncStateText();
+    _syncState->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _syncState->setText(state);
+    _syncState->setVisible(!state.isEmpty());
+    _syncState->setAccessibleName(state);
+    _syncMessage->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+    _syncMessage->setText(s.syncMessage());
+    _syncMessage->setVisible(!s.syncMessage().isEmpty());
     _version->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     _okButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 16px; font-family: 'Roboto'; font-size: 14px;"
                                             " font-weight: 500; background: transparent; }"

@@ -10,10 +10,15 @@
 // Two check boxes, "Keep reminding when the window is closed" and "Start at login", apply at once
 // (background_settings.h).
 //
+// The Sync section (offered when the app has a sync account service): server address, user name,
+// password (never shown), "Find calendars", the calendar to sync with, "Save account", "Remove
+// account", "Sync now", the scheduler's state in words and a line for what the buttons did.
+//
 // Keyboard: the slider takes the arrows; the theme options are one stop in the Tab chain (the
 // selected one), where the arrows move to and choose the neighbouring option; the check boxes
 // toggle on Space; the calendar file
-// entries and the link open on Space or Enter; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
+// entries and the link open on Space or Enter; the sync fields and buttons are Tab stops, Enter in a
+// sync field finds the calendars, Space or Enter presses a sync button; Enter anywhere else is OK. Assistive technology reads the slider as "Font size"
 // with the size as its value, the options as radio buttons, the link as a link.
 //
 // Thread: the UI thread. Ownership: the modal dialog layer owns the widget once shown.
@@ -25,10 +30,14 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSlider;
+class QVBoxLayout;
 
 namespace dayvane {
 
@@ -60,14 +69,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    // Up/Down/Left/Right on a theme option choose and focus its neighbour; false for other keys.
+    bool moveBetweenThemeOptions(QKeyEvent* event);
+    void buildSyncSection(QVBoxLayout* layout);
+    void fillSyncFields();
     // Shows the value bubble over the slider's handle while the slider is held, else hides it.
     void placeValueBubble();
 
     const double _fontSize;
     SettingsDialogState* _state;
+    QScrollArea* _scroll;
+    QWidget* _content;
     QLabel* _fontSizeLine;
     QSlider* _slider;
     QLabel* _sliderValueLabel;
@@ -86,6 +102,16 @@ private:
     QWidget* _importProgressRow;  // a bar and Cancel, while a large or slow import runs
     QProgressBar* _importProgress;
     CalendarFileChooser _chooseCalendarFile;
+    QWidget* _syncSection;
+    QLabel* _syncHeading;
+    QList<QLabel*> _syncFieldLabels;
+    QLineEdit* _serverAddress;
+    QLineEdit* _userName;
+    QLineEdit* _password;
+    QComboBox* _calendarChoice;
+    QList<QPushButton*> _syncButtons;  // find, save, remove, sync now
+    QLabel* _syncState;
+    QLabel* _syncMessage;
     QLabel* _version;
     QLabel* _link;
     QPushButton* _okButton;

@@ -7,6 +7,8 @@
 #include "database_helper.h"
 #include "modal_dialog.h"
 #include "storage_failure.h"
+#include "sync_account_service.h"
+#include "sync_scheduler.h"
 #include "url_launcher.h"
 
 #include <QFileInfo>
@@ -26,6 +28,12 @@ QString failureText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// What a failed sync account step tells the user.
+QString syncFailureText(const std::exception& error) {
+    if (const auto* sync = dynamic_cast<const SyncError*>(&error)) return sync->userText();
+    return failureText(error);
+}
+
 }  // namespace
 
 struct SettingsDialogState::Import {
@@ -42,6 +50,8 @@ SettingsDialogState::SettingsDialogState(double fontSize, std::function<void(dou
         _importShowsProgress = _importShowsProgress || _import->running.elapsed() >= kProgressDelayMs;
         emit changed();
     });
+    if (SyncScheduler* scheduler = SyncScheduler::instance())
+        connect(scheduler, &SyncScheduler::stateChanged, this, &SettingsDialogState::changed);
 }
 
 int SettingsDialogState::importPermille() const { return _import ? _import->control->permille.load() : 0; }
@@ -133,6 +143,144 @@ QCoro::Task<void> SettingsDialogState::setStartAtLogin(bool enabled) {
     // The stored value stays as chosen; the next start tries the entry again.
     self->_backgroundMessage = message;
     emit self->changed();
+}
+
+bool SettingsDialogState::offersSync() const { return SyncAccountService::instance() != nullptr; }
+
+QString SettingsDialogState::syncStateText() const {
+    const SyncScheduler* scheduler = SyncScheduler::instance();
+    return scheduler ? scheduler->stateText() : QString();
+}
+
+QCoro::Task<void> SettingsDialogState::loadSyncAccount() {
+    SyncAccountService* service = SyncAccountService::instance();
+    if (!service) co_return;
+    QPointer<SettingsDialogState> self(this);
+    std::optional<SyncAccount> account;
+    QString message;
+    try {
+        account = co_await service->load();
+    } catch (const std::exception& error) {
+        message = syncFailureText(error);
+    }
+    if (!self) co_return;
+    _storedSyncAccount = account;
+    _syncMessage = message;
+    if (account) {
+        _calendarChoices = {CalendarChoice{account->calendarUrl, account->calendarName}};
+        _chosenCalendar = 0;
+    }
+    emit syncAccountLoaded();
+    emit changed();
+}
+
+QCoro::Task<void> SettingsDialogState::findCalendars(QString address, QString user, QString password) {
+    SyncAccountService* service = SyncAccountService::instance();
+    if (!service || _syncBusy) co_return;
+    QPointer<SettingsDialogState> self(this);
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (address.trimmed().isEmpty() || !url.isValid()) {
+        _syncMessage = QStringLiteral("Enter the server address");
+        emit changed();
+        co_return;
+    }
+    _syncBusy = true;
+    _syncMessage = QStringLiteral("Looking for calendars…");
+    emit changed();
+    QList<CalendarChoice> choices;
+    QString message;
+    try {
+        choices = co_await service->discover(url, user.trimmed(), password);
+        if (choices.isEmpty()) message = QStringLiteral("The server offers no calendar for appointments");
+    } catch (const std::exception& error) {
+        message = syncFailureText(error);
+    }
+    if (!self) co_return;
+    _syncBusy = false;
+    _syncMessage = message;
+    if (!choices.isEmpty()) {
+        // The calendar already chosen stays chosen when the server still offers it.
+        _chosenCalendar = 0;
+        for (int i = 0; i < choices.size(); ++i)
+            if (_storedSyncAccount && choices[i].url == _storedSyncAccount->calendarUrl) _chosenCalendar = i;
+        _calendarChoices = choices;
+    }
+    emit changed();
+}
+
+void SettingsDialogState::chooseCalendar(int index) {
+    if (index < 0 || index >= _calendarChoices.size()) return;
+    _chosenCalendar = index;
+    emit changed();
+}
+
+QCoro::Task<void> SettingsDialogState::saveSyncAccount(QString address, QString user, QString password) {
+    SyncAccountService* service = SyncAccountService::instance();
+    if (!service || _syncBusy) co_return;
+    QPointer<SettingsDialogState> self(this);
+    QString problem;
+    if (_chosenCalendar < 0 || _chosenCalendar >= _calendarChoices.size()) {
+        problem = QStringLiteral("Find the calendars first, then choose one");
+    } else if (user.trimmed().isEmpty()) {
+        problem = QStringLiteral("Enter the user name");
+    } else if (password.isEmpty()) {
+        problem = QStringLiteral("Enter the password");
+    }
+    if (!problem.isEmpty()) {
+        _syncMessage = problem;
+        emit changed();
+        co_return;
+    }
+    const CalendarChoice& choice = _calendarChoices[_chosenCalendar];
+    const SyncAccount account{QUrl::fromUserInput(address.trimmed()), choice.url, user.trimmed(), choice.displayName};
+    _syncBusy = true;
+    _syncMessage.clear();
+    emit changed();
+    QString message;
+    bool saved = false;
+    try {
+        co_await service->save(account, password);
+        saved = true;
+        message = QStringLiteral("Account saved");
+    } catch (const std::exception& error) {
+        message = QStringLiteral("The account was not saved: ") + syncFailureText(error);
+    }
+    if (!self) co_return;
+    _syncBusy = false;
+    if (saved) _storedSyncAccount = account;
+    _syncMessage = message;
+    emit changed();
+}
+
+QCoro::Task<void> SettingsDialogState::removeSyncAccount() {
+    SyncAccountService* service = SyncAccountService::instance();
+    if (!service || _syncBusy || !_storedSyncAccount) co_return;
+    QPointer<SettingsDialogState> self(this);
+    _syncBusy = true;
+    _syncMessage.clear();
+    emit changed();
+    QString message;
+    bool removed = false;
+    try {
+        co_await service->remove();
+        removed = true;
+        message = QStringLiteral("Account removed; the appointments stay");
+    } catch (const std::exception& error) {
+        message = QStringLiteral("The account was not removed: ") + syncFailureText(error);
+    }
+    if (!self) co_return;
+    _syncBusy = false;
+    if (removed) {
+        _storedSyncAccount.reset();
+        _calendarChoices.clear();
+        _chosenCalendar = -1;
+    }
+    _syncMessage = message;
+    emit changed();
+}
+
+void SettingsDialogState::syncNow() {
+    if (SyncScheduler* scheduler = SyncScheduler::instance(); scheduler && _storedSyncAccount) scheduler->syncNow();
 }
 
 QString SettingsDialogState::fontSizeText(double size) {

@@ -10,7 +10,9 @@
 // runs it detached), never to the user.
 #pragma once
 
+#include "calendar_sync.h"
 #include "color_schemes.h"
+#include "sync_account.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dayvane {
 
@@ -85,6 +88,26 @@ public:
     QCoro::Task<void> setKeepRemindingWhenClosed(bool enabled);
     QCoro::Task<void> setStartAtLogin(bool enabled);
 
+    // The sync account, through the installed SyncAccountService (none installed: the section is
+    // not offered). loadSyncAccount() reads the stored account once; findCalendars() asks the
+    // server which calendars the address leads to (off the UI thread) and offers them, the stored
+    // one or the first chosen; saveSyncAccount() stores the chosen calendar with the password;
+    // removeSyncAccount() forgets both. Each reports in syncMessage(); one such step at a time
+    // (syncBusy()), a second one meanwhile is ignored. The scheduler's words are syncStateText().
+    bool offersSync() const;
+    QCoro::Task<void> loadSyncAccount();
+    QCoro::Task<void> findCalendars(QString address, QString user, QString password);
+    QCoro::Task<void> saveSyncAccount(QString address, QString user, QString password);
+    QCoro::Task<void> removeSyncAccount();
+    void chooseCalendar(int index);
+    void syncNow();
+    const std::optional<SyncAccount>& storedSyncAccount() const { return _storedSyncAccount; }
+    const QList<CalendarChoice>& calendarChoices() const { return _calendarChoices; }
+    int chosenCalendar() const { return _chosenCalendar; }
+    const QString& syncMessage() const { return _syncMessage; }
+    bool syncBusy() const { return _syncBusy; }
+    QString syncStateText() const;
+
     // "18" for 18.0 and for 17.9: the whole-number part.
     static QString fontSizeText(double size);
     // The slider position (0..9) nearest to `size`, within range.
@@ -97,6 +120,8 @@ public:
 
 signals:
     void changed();
+    // The stored account was read (the dialog fills its fields from it once).
+    void syncAccountLoaded();
 
 private:
     QPointer<QWidget> _dialog;
@@ -113,6 +138,11 @@ private:
     bool _keepRemindingWhenClosed = false;
     bool _startAtLogin = false;
     QString _backgroundMessage;
+    std::optional<SyncAccount> _storedSyncAccount;
+    QList<CalendarChoice> _calendarChoices;
+    int _chosenCalendar = -1;
+    QString _syncMessage;
+    bool _syncBusy = false;
 };
 
 }  // namespace dayvane

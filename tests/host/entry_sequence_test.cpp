@@ -71,9 +71,9 @@ TEST(EntrySequence, RunsItsStepsInOrderAndStopsAtTheFirstFailure) {
     };
     const Case cases[] = {
         {"the notification set-up fails: neither the pass nor the root follows", true, true,
-         {"engine: shutdown hook", "engine: message dayvane/notifier setup"}},
+         {"engine: shutdown hook", "engine: shutdown hook", "engine: message dayvane/notifier setup"}},
         {"every step, the root last", false, false,
-         {"engine: shutdown hook", "engine: message dayvane/notifier setup",
+         {"engine: shutdown hook", "engine: shutdown hook", "engine: message dayvane/notifier setup",
           tag + "Processing past repeats and scheduling alarms for next 2 days",
           tag + "Found and scheduled 0 alarms for the next 2 days", "engine: root DayvaneApp",
           "engine: message dayvane/notifier nextEvent"}},
