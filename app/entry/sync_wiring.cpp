@@ -71,8 +71,12 @@ public:
                 reportUncaughtError(std::current_exception());
             }
         }
-        _scheduler.setHasAccount(true);
-        _scheduler.syncNow();
+        // A new account syncs at once through setHasAccount; a changed one through syncNow.
+        if (_scheduler.hasAccount()) {
+            _scheduler.syncNow();
+        } else {
+            _scheduler.setHasAccount(true);
+        }
     }
 
     QCoro::Task<void> remove() override {

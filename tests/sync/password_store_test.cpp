@@ -84,6 +84,8 @@ TEST(PasswordStoreTest, StoresReadsReplacesAndDeletesInTheKeyringAndInNoFile) {
     EXPECT_EQ(test::filesContaining(sandbox.path(), "bob's"), QStringList());
 }
 
+// CTest runs each case in a process of its own: the keyring code keeps the first session bus it
+// connected to, so this case cannot follow the one above in one process.
 TEST(PasswordStoreTest, WithoutAKeyringTheUserIsToldAndNothingIsWritten) {
     QTemporaryDir sandbox;
     ASSERT_TRUE(sandbox.isValid());
