@@ -2,6 +2,7 @@
 
 #include "alarm_helper.h"
 #include "calendar_home_page.h"
+#include "clock.h"
 #include "database_helper.h"
 #include "dayvane_app.h"
 #include "notification_service.h"
@@ -25,6 +26,7 @@ namespace {
 // A window that is not shown paints nothing; its sync starts this long after the hand-over.
 constexpr int kUnshownWindowStartMs = 5000;
 constexpr int kMostConflictNotices = 3;
+constexpr qint64 kHorizonSeconds = 48 * 3600;
 
 // The process's sync parts, made by prepareSync and deleted by stopSync.
 struct SyncParts {
@@ -145,9 +147,16 @@ QStringList conflictNoticeTexts(const QStringList& copies) {
 }
 
 QCoro::Task<void> applySyncReport(SyncReport report, QPointer<DayvaneApp> root) {
+    // Within the reminders' horizon, as the pass arms them; a change that moved one beyond it
+    // drops the timer it had, and the pass arms it when its day comes near.
+    const LocalDateTime horizon = Clock::now().addSeconds(kHorizonSeconds);
     for (const qint64 id : report.arrived) {
-        if (const std::optional<Appointment> appointment = co_await DatabaseHelper::instance().getAppointment(id))
+        const std::optional<Appointment> appointment = co_await DatabaseHelper::instance().getAppointment(id);
+        if (appointment && appointment->appointmentTime() < horizon) {
             co_await AlarmHelper::instance().setAlarm(*appointment);
+        } else {
+            co_await AlarmHelper::instance().cancelAlarm(id);
+        }
     }
     for (const qint64 id : report.removed) co_await AlarmHelper::instance().cancelAlarm(id);
     if (root && root->homePage() && (!report.arrived.isEmpty() || !report.removed.isEmpty()))

@@ -6,8 +6,9 @@
 //  - startSyncAfterFirstFrame: once `root` has painted its first frame (or, for a window that is
 //    not shown, a few seconds after the hand-over), reads the account and the outcome of the last
 //    sync and starts the scheduler; a wake from sleep (ReminderRefresher) asks for a sync.
-//  - After each sync: the reminders of the appointments that arrived are armed (setAlarm) and
-//    those of the removed ones cancelled, the home page is rebuilt, and each conflict copy is
+//  - After each sync: the reminders of the appointments that arrived are armed (setAlarm) when
+//    they are due within 48 hours (else any timer they had is dropped) and those of the removed
+//    ones cancelled, the home page is rebuilt, and each conflict copy is
 //    told in a desktop notification (at most three, then how many more).
 //  - stopSync: when the engine stops; a sync still running ends at its next step.
 //

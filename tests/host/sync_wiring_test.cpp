@@ -49,6 +49,12 @@ TEST(SyncWiring, ArrivedAreArmedRemovedAreCancelledConflictsAreTold) {
     ASSERT_TRUE(test::awaitTask(notifications.setup(QStringLiteral("Dayvane"), QStringLiteral("requireCreate"))));
     DatabaseHelper& db = DatabaseHelper::instance();
     const qint64 arrived = test::awaitTask(db.insertAppointment(test::appointmentAt(LocalDateTime::local(2026, 5, 2), 15, 30, "Arrived")));
+    // Changed on the server to three days ahead: beyond the reminders' 48 hours, its timer goes.
+    Appointment later = test::appointmentAt(LocalDateTime::local(2026, 5, 2), 10, 0, "Later");
+    later.id = test::awaitTask(db.insertAppointment(later));
+    test::awaitTask(AlarmHelper::instance().setAlarm(later));
+    later.datum = LocalDateTime::local(2026, 5, 5);
+    test::awaitTask(db.updateAppointment(later));
     Appointment gone = test::appointmentAt(LocalDateTime::local(2026, 5, 2), 16, 0, "Gone");
     gone.id = test::awaitTask(db.insertAppointment(gone));
     test::awaitTask(AlarmHelper::instance().setAlarm(gone));
@@ -56,7 +62,7 @@ TEST(SyncWiring, ArrivedAreArmedRemovedAreCancelledConflictsAreTold) {
     ASSERT_FALSE(AlarmHelper::instance().pendingAlarm(arrived));
 
     SyncReport report;
-    report.arrived = {arrived};
+    report.arrived = {arrived, *later.id};
     report.removed = {*gone.id};
     report.conflictCopies = {"Dentist (conflict copy)"};
     test::awaitTask(applySyncReport(report, nullptr));
@@ -65,6 +71,7 @@ TEST(SyncWiring, ArrivedAreArmedRemovedAreCancelledConflictsAreTold) {
     ASSERT_TRUE(armed);
     EXPECT_EQ(armed->fireTime, LocalDateTime::local(2026, 5, 2, 15, 30));
     EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*gone.id));
+    EXPECT_FALSE(AlarmHelper::instance().pendingAlarm(*later.id));
     ASSERT_EQ(notifications.shown.size(), 1);
     EXPECT_EQ(notifications.shown[0].title, "Changed on both sides: kept both versions of “Dentist (conflict copy)”");
     test::awaitTask(AlarmHelper::instance().cancelAlarm(arrived));
