@@ -2,6 +2,7 @@
 
 #include "calendar_sync.h"
 #include "calendar_transfer.h"
+#include "password_store.h"
 #include "database_helper.h"
 #include "icalendar_file.h"
 #include "sqlite_binding.h"
@@ -143,8 +144,8 @@ QCoro::Task<void> sync(const Command& command, std::shared_ptr<AppDatabase> db, 
             const std::optional<SyncAccount> stored = co_await sync_account::load(db);
             if (!stored) throw SyncError(SyncError::Kind::NoAccount, QStringLiteral("No sync account is set up"));
             account = *stored;
-            // TODO(keyring): the password from the desktop's keyring
-            throw SyncError(SyncError::Kind::NoPassword, QStringLiteral("The password is not in the keyring"));
+            const QString stored = co_await password_store::read(account.passwordKey());
+            password = stored.toUtf8();
         }
         QNetworkAccessManager network;
         const SyncReport report = co_await calendar_sync::run(network, db, account, QString::fromUtf8(password));
