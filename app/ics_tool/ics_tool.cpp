@@ -144,8 +144,8 @@ QCoro::Task<void> sync(const Command& command, std::shared_ptr<AppDatabase> db, 
             const std::optional<SyncAccount> stored = co_await sync_account::load(db);
             if (!stored) throw SyncError(SyncError::Kind::NoAccount, QStringLiteral("No sync account is set up"));
             account = *stored;
-            const QString stored = co_await password_store::read(account.passwordKey());
-            password = stored.toUtf8();
+            const QString fromKeyring = co_await password_store::read(account.passwordKey());
+            password = fromKeyring.toUtf8();
         }
         QNetworkAccessManager network;
         const SyncReport report = co_await calendar_sync::run(network, db, account, QString::fromUtf8(password));

@@ -101,8 +101,8 @@ TEST_F(ProgramSync, AnAppointmentMadeOnAnotherComputerArrivesWithItsReminderArme
     program_.start(QStringLiteral(DAYVANE_PROGRAM), {});
     ASSERT_TRUE(program_.waitForStarted(10000));
 
-    ASSERT_TRUE(waitForOutputLine(program_, output_, QStringLiteral("[SYNC] Synced: 1 arrived"), 60'000)) << output_.toStdString();
-    ASSERT_TRUE(waitForOutputLine(program_, output_, QStringLiteral("Windows timer scheduled for"), 30'000)) << output_.toStdString();
+    ASSERT_TRUE(test::waitForOutputLine(program_, output_, QStringLiteral("[SYNC] Synced: 1 arrived"), 60'000)) << output_.toStdString();
+    ASSERT_TRUE(test::waitForOutputLine(program_, output_, QStringLiteral("Windows timer scheduled for"), 30'000)) << output_.toStdString();
     // The reminder was armed after the sync, for the appointment that arrived.
     EXPECT_GT(output_.lastIndexOf(QStringLiteral("Windows timer scheduled for")),
               output_.indexOf(QStringLiteral("[SYNC] Synced: 1 arrived")));
