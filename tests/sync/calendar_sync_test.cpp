@@ -12,6 +12,8 @@
 #include "sync_tables.h"
 
 #include <QNetworkAccessManager>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,59 @@ TEST_F(CalendarSyncTest, DiscoveryFindsTheCalendarsForAppointments) {
 
     EXPECT_THROW(awaitTask(calendar_sync::discover(network_, server_.baseUrl(), server_.user(), QStringLiteral("no"))),
                  SyncError);
+}
+
+TEST_F(CalendarSyncTest, AnEditSentAgainstAVersionTheServerNoLongerHasLosesNothing) {
+    const qint64 id = add(here_, test::appointmentAt(LocalDateTime::local(2026, 12, 24), 9, 0, QStringLiteral("Dentist")));
+    sync(here_);
+    sync(there_);
+    setText(there_, *withText(there_, QStringLiteral("Dentist"))->id, QStringLiteral("Dentist at 9:30"));
+    sync(there_);
+    // Here the server's change is not known yet when the edit goes out (as if it came in between
+    // the pull and the push): the edit is sent against the version it was made from.
+    setText(here_, id, QStringLiteral("Dentist, bring the card"));
+    // The newest sync-token, from a third computer's first sync, makes here's pull see nothing.
+    QTemporaryDir thirdFolder;
+    const auto third = awaitTask(databaseFactory().openDatabase(thirdFolder.filePath(QStringLiteral("dayvane.db")),
+                                                                DatabaseHelper::kSchemaVersion, &DatabaseHelper::_createDB));
+    sync(third);
+    const QString token = awaitFuture(third->withConnection([](SQLite::Database& db) {
+        return QString::fromStdString(db.execAndGet("SELECT syncToken FROM syncAccount").getString());
+    }));
+    awaitFuture(here_->withConnection([token](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE syncAccount SET syncToken = ?");
+        update.bind(1, token.toStdString());
+        update.exec();
+    }));
+    const SyncReport report = sync(here_);
+    EXPECT_EQ(report.requests, 4);  // sync-collection (nothing new), the PUT refused with 412, the GET of the server's copy, the copy's PUT
+    EXPECT_EQ(report.conflictCopies, QStringList{QStringLiteral("Dentist, bring the card")});
+    EXPECT_TRUE(withText(here_, QStringLiteral("Dentist at 9:30")));
+    EXPECT_TRUE(withText(here_, QStringLiteral("Dentist, bring the card (conflict copy)")));
+    sync(there_);
+    EXPECT_EQ(contents(there_), contents(here_));
+    EXPECT_EQ(server_.listEvents(calendar_).size(), 2);
+}
+
+TEST_F(CalendarSyncTest, AFileWithoutAnAccountHasNoSyncTablesAndSyncLeavesTheAppointmentsTableAsItIs) {
+    add(here_, test::appointmentAt(LocalDateTime::local(2026, 12, 24), 9, 0, QStringLiteral("Dentist")));
+    const auto schema = [this](const char* which) {
+        return awaitFuture(here_->withConnection([which](SQLite::Database& db) {
+            QStringList out;
+            SQLite::Statement q(db, std::string("SELECT name || ': ' || sql FROM sqlite_master WHERE ") + which +
+                                        " ORDER BY name");
+            while (q.executeStep()) out << QString::fromStdString(q.getColumn(0).getString());
+            out << QStringLiteral("user_version %1").arg(db.execAndGet("PRAGMA user_version").getInt());
+            return out;
+        }));
+    };
+    const QStringList withoutAccount = schema("1 = 1");
+    EXPECT_FALSE(withoutAccount.join(QLatin1Char('\n')).contains(QStringLiteral("sync")));
+    const QStringList appointments = schema("name NOT LIKE '%sync%'");
+
+    sync(here_);
+    EXPECT_EQ(schema("name NOT LIKE '%sync%'"), appointments);
+    EXPECT_TRUE(schema("1 = 1").join(QLatin1Char('\n')).contains(QStringLiteral("syncItems")));
 }
 
 }  // namespace
