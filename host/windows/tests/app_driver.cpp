@@ -10,12 +10,16 @@
 //                                   WM_EXITSIZEMOVE)
 //   app_driver rect                 prints "rect LEFT TOP WIDTH HEIGHT"
 //   app_driver close                asks the window to close (WM_CLOSE, as its close button)
+//   app_driver credential NAME TEXT stores TEXT as the generic credential NAME in the Credential
+//                                   Manager, as the settings dialog does for the sync's password
 //
 // Exit code 0 when the command did what it says; 1 with a line on standard error otherwise.
 #include <windows.h>
+#include <wincred.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -267,6 +271,18 @@ int Type(int count, char** keys) {
     return 0;
 }
 
+int StoreCredential(const char* name, const char* text) {
+    std::wstring target(name, name + std::strlen(name));
+    std::string secret(text);
+    CREDENTIALW credential{};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = target.data();
+    credential.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
+    credential.CredentialBlobSize = DWORD(secret.size());
+    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    return ::CredWriteW(&credential, 0) ? 0 : Fail("CredWriteW failed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +305,8 @@ int main(int argc, char** argv) {
         result = window ? 0 : Fail("no visible window titled dayvane");
     } else if (command == "close") {
         result = Close();
+    } else if (command == "credential" && argc == 4) {
+        result = StoreCredential(argv[2], argv[3]);
     } else {
         result = Fail("unknown command");
     }
