@@ -20,6 +20,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,27 +43,9 @@ void line(const QString& text) { writeLine((QStringLiteral("[SYNC] ") + text).to
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-QString textOf(const Row& row, const char* key) {
-    const SqlValue* value = row.find(QLatin1String(key));
-    if (!value) return {};
-    if (const QString* s = std::get_if<QString>(value)) return *s;
-    if (const QByteArray* b = std::get_if<QByteArray>(value)) return QString::fromUtf8(*b);
-    return {};
-}
-
-QByteArray bytesOf(const Row& row, const char* key) {
-    const SqlValue* value = row.find(QLatin1String(key));
-    if (!value) return {};
-    if (const QByteArray* b = std::get_if<QByteArray>(value)) return *b;
-    if (const QString* s = std::get_if<QString>(value)) return s->toUtf8();
-    return {};
-}
-
-std::optional<qint64> intOf(const Row& row, const char* key) {
-    const SqlValue* value = row.find(QLatin1String(key));
-    if (value && std::holds_alternative<qint64>(*value)) return std::get<qint64>(*value);
-    return std::nullopt;
-}
+using sync_tables::bytesOf;
+using sync_tables::intOf;
+using sync_tables::textOf;
 
 SqlValue nullable(const QByteArray& bytes) {
     return bytes.isNull() ? SqlValue(std::monostate{}) : SqlValue(QString::fromUtf8(bytes));
@@ -528,6 +511,28 @@ SyncError serverError(int status) {
     return SyncError(SyncError::Kind::ServerError, QStringLiteral("The server answered with an error (HTTP %1)").arg(status));
 }
 
+// Runs `step(0)` .. `step(count - 1)` with at most `width` of them in flight, each starting when one
+// ends. After a failure no further step starts; the first error is raised once the running ones
+// have ended.
+QCoro::Task<void> inFlight(qsizetype count, int width, const std::function<QCoro::Task<void>(qsizetype)>& step) {
+    qsizetype next = 0;
+    std::exception_ptr failure;
+    auto lane = [&]() -> QCoro::Task<void> {
+        while (next < count && !failure) {
+            const qsizetype i = next++;
+            try {
+                co_await step(i);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<QCoro::Task<void>> lanes;
+    for (int i = 0; i < width; ++i) lanes.push_back(lane());
+    for (QCoro::Task<void>& l : lanes) co_await l;
+    if (failure) std::rethrow_exception(failure);
+}
+
 // The worker jobs of a sync. Each lambda is made in a plain function, outside any coroutine frame:
 // GCC 12 mishandles the captures of a lambda made inside a co_await expression.
 QFuture<Applied> startApply(AppDatabase& db, QList<Fetched> batch, std::optional<QString> token) {
@@ -641,26 +646,16 @@ QCoro::Task<void> Session::apply(const QList<Fetched>& fetched, const std::optio
 
 // Fetches `paths` with a few multigets in flight and applies each batch as it arrives.
 QCoro::Task<void> Session::fetchAll(const QStringList& paths) {
-    auto next = std::make_shared<qsizetype>(0);
-    auto failure = std::make_shared<std::exception_ptr>();
-    auto worker = [this, &paths, next, failure]() -> QCoro::Task<void> {
-        while (*next < paths.size() && !*failure) {
-            const QStringList chunk = paths.mid(*next, kMultigetBatch);
-            *next += kMultigetBatch;
-            try {
-                QList<Fetched> fetched = co_await multiget(_client, _account.calendarUrl, chunk);
-                for (Fetched& f : fetched) f.event = readEvent(f.object, f.path);
-                const std::optional<QString> noToken;
-                co_await apply(fetched, noToken);
-            } catch (...) {
-                if (!*failure) *failure = std::current_exception();
-            }
-        }
+    const qsizetype batches = (paths.size() + kMultigetBatch - 1) / kMultigetBatch;
+    // A named step, passed as an lvalue: GCC 12 mishandles temporaries in a co_await's arguments.
+    const std::function<QCoro::Task<void>(qsizetype)> step = [this, &paths](qsizetype batch) -> QCoro::Task<void> {
+        const QStringList chunk = paths.mid(batch * kMultigetBatch, kMultigetBatch);
+        QList<Fetched> fetched = co_await multiget(_client, _account.calendarUrl, chunk);
+        for (Fetched& f : fetched) f.event = readEvent(f.object, f.path);
+        const std::optional<QString> noToken;
+        co_await apply(fetched, noToken);
     };
-    std::vector<QCoro::Task<void>> workers;
-    for (int i = 0; i < kParallelFetches; ++i) workers.push_back(worker());
-    for (QCoro::Task<void>& w : workers) co_await w;
-    if (*failure) std::rethrow_exception(*failure);
+    co_await inFlight(batches, kParallelFetches, step);
 }
 
 QCoro::Task<void> Session::pull() {
@@ -755,23 +750,11 @@ QCoro::Task<void> Session::send(Outgoing out, bool& again) {
 }
 
 QCoro::Task<void> Session::sendAll(QList<Outgoing> outgoing, bool& again) {
-    // A few requests in flight at once; each worker takes the next outgoing change.
-    auto next = std::make_shared<qsizetype>(0);
-    auto failure = std::make_shared<std::exception_ptr>();
-    auto worker = [this, &outgoing, next, failure, &again]() -> QCoro::Task<void> {
-        while (*next < outgoing.size() && !*failure) {
-            Outgoing out = outgoing[(*next)++];
-            try {
-                co_await send(out, again);
-            } catch (...) {
-                if (!*failure) *failure = std::current_exception();
-            }
-        }
+    const std::function<QCoro::Task<void>(qsizetype)> step = [this, &outgoing, &again](qsizetype i) -> QCoro::Task<void> {
+        const Outgoing out = outgoing[i];
+        co_await send(out, again);
     };
-    std::vector<QCoro::Task<void>> workers;
-    for (int i = 0; i < kParallelWrites; ++i) workers.push_back(worker());
-    for (QCoro::Task<void>& w : workers) co_await w;
-    if (*failure) std::rethrow_exception(*failure);
+    co_await inFlight(outgoing.size(), kParallelWrites, step);
 }
 
 QCoro::Task<bool> Session::push() {

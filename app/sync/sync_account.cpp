@@ -31,6 +31,28 @@ void create(SQLite::Database& db) {
         " baseDatum TEXT, baseWann TEXT, baseText TEXT, baseRepeats INTEGER, baseAlarm INTEGER, baseEarly INTEGER);");
 }
 
+QString textOf(const Row& row, const char* key) {
+    const SqlValue* value = row.find(QLatin1String(key));
+    if (!value) return {};
+    if (const QString* s = std::get_if<QString>(value)) return *s;
+    if (const QByteArray* b = std::get_if<QByteArray>(value)) return QString::fromUtf8(*b);
+    return {};
+}
+
+QByteArray bytesOf(const Row& row, const char* key) {
+    const SqlValue* value = row.find(QLatin1String(key));
+    if (!value) return {};
+    if (const QByteArray* b = std::get_if<QByteArray>(value)) return *b;
+    if (const QString* s = std::get_if<QString>(value)) return s->toUtf8();
+    return {};
+}
+
+std::optional<qint64> intOf(const Row& row, const char* key) {
+    const SqlValue* value = row.find(QLatin1String(key));
+    if (value && std::holds_alternative<qint64>(*value)) return std::get<qint64>(*value);
+    return std::nullopt;
+}
+
 bool sameOwnFields(const Appointment& a, const Appointment& b) {
     return a.datum.toIso() == b.datum.toIso() && a.wann == b.wann && a.text == b.text && a.repeats == b.repeats &&
            a.hasNotification == b.hasNotification && (!a.hasNotification || a.early == b.early);
@@ -50,14 +72,8 @@ void followMove(SQLite::Database& db, qint64 oldId, qint64 newId) {
 }  // namespace sync_tables
 
 namespace sync_account {
-namespace {
 
-QString text(const Row& row, const char* key) {
-    const SqlValue* value = row.find(QLatin1String(key));
-    return value && std::holds_alternative<QString>(*value) ? std::get<QString>(*value) : QString();
-}
-
-}  // namespace
+using sync_tables::textOf;
 
 void installRowFollower() { installRowMoveFollower(&sync_tables::followMove); }
 
@@ -67,10 +83,10 @@ QCoro::Task<std::optional<SyncAccount>> load(std::shared_ptr<AppDatabase> db) {
         const QList<Row> rows = sql::query(connection, sync_tables::kAccount, QStringLiteral("id = 1"));
         if (rows.isEmpty()) return std::nullopt;
         SyncAccount account;
-        account.serverUrl = QUrl(text(rows.first(), "serverUrl"));
-        account.calendarUrl = QUrl(text(rows.first(), "calendarUrl"));
-        account.userName = text(rows.first(), "userName");
-        account.calendarName = text(rows.first(), "calendarName");
+        account.serverUrl = QUrl(textOf(rows.first(), "serverUrl"));
+        account.calendarUrl = QUrl(textOf(rows.first(), "calendarUrl"));
+        account.userName = textOf(rows.first(), "userName");
+        account.calendarName = textOf(rows.first(), "calendarName");
         return account;
     });
 }
@@ -82,8 +98,8 @@ QFuture<void> startSave(AppDatabase& db, SyncAccount account) {
         sync_tables::create(connection);
         const QList<Row> rows = sql::query(connection, sync_tables::kAccount, QStringLiteral("id = 1"));
         const bool sameCollection = !rows.isEmpty() &&
-                                    text(rows.first(), "calendarUrl") == account.calendarUrl.toString() &&
-                                    text(rows.first(), "userName") == account.userName;
+                                    textOf(rows.first(), "calendarUrl") == account.calendarUrl.toString() &&
+                                    textOf(rows.first(), "userName") == account.userName;
         Row row{{QStringLiteral("serverUrl"), account.serverUrl.toString()},
                 {QStringLiteral("calendarUrl"), account.calendarUrl.toString()},
                 {QStringLiteral("userName"), account.userName},
@@ -128,9 +144,9 @@ QCoro::Task<SyncStatus> status(std::shared_ptr<AppDatabase> db) {
         if (!sync_tables::exist(connection)) return status;
         const QList<Row> rows = sql::query(connection, sync_tables::kAccount, QStringLiteral("id = 1"));
         if (rows.isEmpty()) return status;
-        const QString success = text(rows.first(), "lastSuccess");
+        const QString success = textOf(rows.first(), "lastSuccess");
         if (!success.isEmpty()) status.lastSuccess = QDateTime::fromString(success, Qt::ISODate);
-        status.lastError = text(rows.first(), "lastError");
+        status.lastError = textOf(rows.first(), "lastError");
         return status;
     });
 }

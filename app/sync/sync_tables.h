@@ -12,6 +12,7 @@
 #pragma once
 
 #include "appointment.h"
+#include "row.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,12 @@ inline constexpr const char* kItems = "syncItems";
 
 bool exist(SQLite::Database& db);
 void create(SQLite::Database& db);
+
+// A column of a row read from these tables: text (a BLOB read as UTF-8), bytes, or an integer;
+// empty (none) when the column is absent or NULL.
+QString textOf(const Row& row, const char* key);
+QByteArray bytesOf(const Row& row, const char* key);
+std::optional<qint64> intOf(const Row& row, const char* key);
 
 // The fields a sync owns in each direction: text, appointment time, repeat code, alarm.
 bool sameOwnFields(const Appointment& a, const Appointment& b);

@@ -3,7 +3,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,23 +29,6 @@ QString jsonText(const QJsonObject& entry, const char* key) {
 }
 
 }  // namespace
-
-QString privateBusConfig(const QString& type, const QString& socketDir) {
-    return QStringLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>%1</type>\n"
-               "  <listen>unix:dir=%2</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n")
-        .arg(type, socketDir);
-}
 
 DesktopSession::DesktopSession() : root_(QDir::tempPath() + QStringLiteral("/dayvane-e2e-XXXXXX")) {}
 
@@ -100,7 +82,7 @@ QString DesktopSession::start(Options options) {
                                       QStringLiteral("0"), QStringLiteral("1024x768x24")});
         !error.isEmpty())
         return error;
-    const QString displayNumber = readFirstLine(xvfb_, QStringLiteral("Xvfb display number"), 20000);
+    const QString displayNumber = readFirstLine(xvfb_, 20000);
     if (displayNumber.isEmpty()) return QStringLiteral("Xvfb did not report a display");
     display_ = QLatin1Char(':') + displayNumber;
     setVariable("DISPLAY", display_);
@@ -116,7 +98,7 @@ QString DesktopSession::start(Options options) {
                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         !error.isEmpty())
         return error;
-    busAddress_ = readFirstLine(bus_, QStringLiteral("bus address"), 20000);
+    busAddress_ = readFirstLine(bus_, 20000);
     if (busAddress_.isEmpty()) return QStringLiteral("dbus-daemon did not report its address");
     setVariable("DBUS_SESSION_BUS_ADDRESS", busAddress_);
 
@@ -173,17 +155,6 @@ QString DesktopSession::startProcess(QProcess& process, const QString& program,
     return {};
 }
 
-QString DesktopSession::readFirstLine(QProcess& process, const QString& /*what*/, int timeoutMs) {
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    while (!data.contains('\n')) {
-        const qint64 left = timeoutMs - timer.elapsed();
-        if (left <= 0 || process.state() == QProcess::NotRunning) return {};
-        if (process.waitForReadyRead(int(left))) data += process.readAllStandardOutput();
-    }
-    return QString::fromLocal8Bit(data.left(data.indexOf('\n'))).trimmed();
-}
 
 void DesktopSession::stop(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;

@@ -11,6 +11,8 @@
 // Failure: start() returns a description of what could not be started (empty on success).
 #pragma once
 
+#include "child_process.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QHash>
@@ -26,10 +28,6 @@ namespace dayvane {
 
 namespace test {
 
-// The configuration of a private dbus-daemon of `type` ("session" or "system") listening in
-// `socketDir`. It has no service directories, so nothing is started on demand and a test decides
-// which services exist; every client may own any name and eavesdrop.
-QString privateBusConfig(const QString& type, const QString& socketDir);
 
 class DesktopSession {
 public:
@@ -81,7 +79,6 @@ public:
 
 private:
     QString startProcess(QProcess& process, const QString& program, const QStringList& arguments);
-    QString readFirstLine(QProcess& process, const QString& what, int timeoutMs);
     void setVariable(const char* name, const QString& value);
     void stop(QProcess& process);
 

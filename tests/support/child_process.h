@@ -1,7 +1,10 @@
-// Starting and ending the servers a test runs as its children (Radicale, dbus-daemon,
-// gnome-keyring-daemon), and running the short command-line tools it asks them with.
+// Starting and ending the servers a test runs as its children (Radicale, Xvfb, dbus-daemon,
+// gnome-keyring-daemon), reading what they print first, and running the short command-line tools
+// it asks them with.
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -41,6 +44,40 @@ inline void stopChild(QProcess& process) {
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// The first line `process` writes to standard output, without its line end; empty when none comes
+// within `timeoutMs` or the process ends first.
+inline QString readFirstLine(QProcess& process, int timeoutMs) {
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (!data.contains('\n')) {
+        const qint64 left = timeoutMs - timer.elapsed();
+        if (left <= 0 || process.state() == QProcess::NotRunning) return {};
+        if (process.waitForReadyRead(int(left))) data += process.readAllStandardOutput();
+    }
+    return QString::fromUtf8(data.left(data.indexOf('\n'))).trimmed();
+}
+
+// The configuration of a private dbus-daemon of `type` ("session" or "system") listening in
+// `socketDir`. It has no service directories, so nothing is started on demand and a test decides
+// which services exist; every client may own any name and eavesdrop.
+inline QString privateBusConfig(const QString& type, const QString& socketDir) {
+    return QStringLiteral(
+               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>%1</type>\n"
+               "  <listen>unix:dir=%2</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n")
+        .arg(type, socketDir);
 }
 
 struct ToolResult {

@@ -3,7 +3,6 @@
 #include "child_process.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -19,38 +18,6 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
-
-// A session bus that starts no service on demand: only the daemon started here may own
-// org.freedesktop.secrets, never one the bus would start with another environment.
-QByteArray busConfig(const QString& socketDir) {
-    return QStringLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:dir=%1</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n")
-        .arg(socketDir)
-        .toUtf8();
-}
-
-QString firstLine(QProcess& process, int timeoutMs) {
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    while (!data.contains('\n')) {
-        const qint64 left = timeoutMs - timer.elapsed();
-        if (left <= 0 || process.state() == QProcess::NotRunning) return {};
-        if (process.waitForReadyRead(int(left))) data += process.readAllStandardOutput();
-    }
-    return QString::fromUtf8(data.left(data.indexOf('\n'))).trimmed();
-}
 
 QStringList attributeArguments(const SecretAttributes& attributes) {
     QStringList arguments;
@@ -85,7 +52,7 @@ SecretServiceSession::SecretServiceSession(Folders folders, Options options)
     if (busAddress_.isEmpty()) {
         const QString configPath = root_.filePath(QStringLiteral("bus.conf"));
         QFile config(configPath);
-        if (!config.open(QIODevice::WriteOnly) || config.write(busConfig(root_.path())) < 0)
+        if (!config.open(QIODevice::WriteOnly) || config.write(privateBusConfig(QStringLiteral("session"), root_.path()).toUtf8()) < 0)
             fail(QStringLiteral("cannot write the bus configuration"));
         config.close();
         bus_.setStandardErrorFile(root_.filePath(QStringLiteral("bus.log")));
@@ -93,7 +60,7 @@ SecretServiceSession::SecretServiceSession(Folders folders, Options options)
                    {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1")},
                    environment_);
-        busAddress_ = firstLine(bus_, kStartTimeoutMs);
+        busAddress_ = readFirstLine(bus_, kStartTimeoutMs);
         if (busAddress_.isEmpty()) fail(QStringLiteral("dbus-daemon did not report its address"));
     }
     environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
