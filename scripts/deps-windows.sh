@@ -33,6 +33,7 @@ packages=(
   wine wine64 cmake ninja-build qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev
   fonts-roboto-unhinted fonts-material-design-icons-iconfont
   xvfb xauth imagemagick sqlite3 xz-utils nsis
+  radicale curl  # the sync test under Wine: a CalDAV server on loopback, and curl as another client
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,7 +28,7 @@ packages=(
   radicale  # the CalDAV server the sync tests and the sync benchmark run on a loopback port
   gnome-keyring libsecret-tools libglib2.0-bin  # a Secret Service on the sync tests' private bus; secret-tool and gdbus to check and wait for it
   openssl  # the self-signed certificate of the sync tests' HTTPS server
-  vdirsyncer  # the sync benchmark's point of comparison
+  vdirsyncer curl  # the sync benchmark: its point of comparison, and curl to wait for its server
 )
 if [[ "${1:-}" == "--wine" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
